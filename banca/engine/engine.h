@@ -1,0 +1,208 @@
+#pragma once
+// The central server's engine: SQL sessions over SQLite, the procedure registry and the
+// server clock. The wire protocol (tds/) and the database contract (contract/) both meet here:
+//   - tds/ turns packets into Session calls and Outcome items back into tokens;
+//   - contract/ registers tables, procedures, scalar functions and the statement gate.
+// Everything here is usable in-process, without a socket (tests call Session directly).
+//
+// Thread model: one Session per client connection, used by one thread at a time; the
+// Registry and the Clock are shared and thread-safe once the server has started.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+
+namespace banca {
+
+// ---------------------------------------------------------------- values
+
+struct DateTime {
+    int year = 1900, month = 1, day = 1;
+    int hour = 0, minute = 0, second = 0, millisecond = 0;
+    friend bool operator==(const DateTime&, const DateTime&) = default;
+};
+
+// NULL, integer, float, text (UTF-8), date-time.
+using Value = std::variant<std::monostate, std::int64_t, double, std::string, DateTime>;
+
+inline bool isNull(const Value& v) { return std::holds_alternative<std::monostate>(v); }
+
+// The type a client declared for a parameter, or the type a result column is sent with.
+enum class SqlType { Auto, Bit, TinyInt, SmallInt, Int, BigInt, Real, Float, NVarChar, VarChar, NText, DateTime };
+
+struct Param {
+    std::string name;          // "" or "@name" as the client sent it
+    SqlType type = SqlType::Auto;
+    Value value;
+    bool output = false;
+};
+
+// ---------------------------------------------------------------- results
+
+struct Column {
+    std::string name;
+    SqlType type = SqlType::Auto; // Auto: the wire layer chooses from the values
+};
+
+struct ResultSet {
+    std::vector<Column> columns;
+    std::vector<std::vector<Value>> rows;
+};
+
+// An error as SQL Server reports it. Severity (class) >= 11 is an error, <= 10 a message.
+struct SqlError : std::runtime_error {
+    int number;
+    int state;
+    int severity;
+    SqlError(int number_, std::string message, int severity_ = 16, int state_ = 1)
+        : std::runtime_error(std::move(message)), number(number_), state(state_), severity(severity_) {}
+};
+
+struct InfoMessage {
+    int number = 0;
+    int state = 1;
+    int severity = 0;
+    std::string text;
+};
+
+// What one request produced, in order. The wire layer writes it as tokens.
+struct RowCount {
+    std::int64_t count = 0;
+};
+using OutcomeItem = std::variant<ResultSet, RowCount, InfoMessage>;
+
+struct Outcome {
+    std::vector<OutcomeItem> items;
+    std::optional<int> returnStatus;  // procedures: RETURNSTATUS
+    std::vector<Param> outputParams;  // procedures: RETURNVALUE tokens, in order
+    std::optional<SqlError> error;    // the request stopped here; items before it were produced
+    std::optional<std::string> newDatabase; // a `use` switched the current database
+};
+
+// ---------------------------------------------------------------- clock
+
+// The server's clock: the machine's, or fixed, or shifted (admin command, test API).
+class Clock {
+public:
+    DateTime now() const;
+    void setFixed(const DateTime& t);       // time stands still at t
+    void setOffset(std::chrono::seconds d); // machine time + d
+    void useMachineTime();
+    void advance(std::chrono::seconds d);   // fixed time moves by d; offset grows by d
+private:
+    mutable std::mutex mutex_;
+    std::optional<DateTime> fixed_;
+    std::chrono::seconds offset_{0};
+};
+
+// ---------------------------------------------------------------- sessions and procedures
+
+struct SessionInfo {
+    std::string login;       // database login name
+    std::string hostName;    // LOGIN7 host name (the terminal's machine)
+    std::string appName;
+    std::string database;    // current database (as the client named it)
+    bool admin = false;      // the admin login may run any statement
+    // State a contract keeps per session (for example the user code a terminal logged in as).
+    std::map<std::string, std::string> attributes;
+};
+
+class Session;
+
+// What a procedure handler sees.
+class CallContext {
+public:
+    virtual ~CallContext() = default;
+    virtual sqlite3* db() = 0;                 // the current database's connection
+    virtual SessionInfo& session() = 0;
+    virtual Clock& clock() = 0;
+    virtual void emit(ResultSet rs) = 0;       // a result set, in order
+    virtual void emitRowCount(std::int64_t n) = 0;
+    virtual void emitInfo(InfoMessage m) = 0;
+    // Runs a T-SQL batch through the same executor as a client batch (rewrites, collation,
+    // the statement gate for non-admin sessions); its results are emitted in order.
+    virtual void runBatch(std::string_view sql) = 0;
+};
+
+// A stored procedure: positional parameters, returns the RETURNSTATUS value.
+// Throw SqlError to fail; whatever was emitted before stays in the answer.
+using Procedure = std::function<int(CallContext&, std::span<const Param>)>;
+
+// Called for every statement of a batch run by a non-admin session, after splitting and
+// before rewriting. Throw SqlError to refuse it.
+using StatementGate = std::function<void(std::string_view statement, SessionInfo&)>;
+
+// Called once for every SQLite connection a session opens (database name upper-cased):
+// register scalar functions, pragmas.
+using ConnectionSetup = std::function<void(sqlite3*, const std::string& database)>;
+
+class Registry {
+public:
+    // Procedure names are case-insensitive. database "" = callable from any database.
+    void addProcedure(std::string name, Procedure p, std::string database = "");
+    const Procedure* findProcedure(std::string_view name, std::string_view database) const;
+    void addConnectionSetup(ConnectionSetup s);
+    const std::vector<ConnectionSetup>& connectionSetups() const { return setups_; }
+    void setStatementGate(StatementGate g) { gate_ = std::move(g); }
+    const StatementGate& statementGate() const { return gate_; }
+private:
+    std::map<std::string, std::map<std::string, Procedure>> procs_; // upper name -> database -> proc
+    std::vector<ConnectionSetup> setups_;
+    StatementGate gate_;
+};
+
+struct EngineConfig {
+    std::string dataDir;               // one SQLite file per database: <dataDir>/<NAME>.sqlite
+    std::string terminalLogin, terminalPassword;
+    std::string adminLogin, adminPassword;
+};
+
+// Shared by every session of one server.
+class Engine {
+public:
+    Engine(EngineConfig config, std::shared_ptr<Registry> registry);
+    ~Engine();
+    const EngineConfig& config() const { return config_; }
+    Registry& registry() { return *registry_; }
+    Clock& clock() { return clock_; }
+    // Checks a login; throws SqlError 18456 on refusal. Returns the session, with its
+    // database selected (the login's database, or error 4060 when it does not exist).
+    std::unique_ptr<Session> open(const std::string& login, const std::string& password,
+                                  const std::string& database, const std::string& hostName,
+                                  const std::string& appName);
+    std::string databasePath(const std::string& database) const;
+    bool databaseExists(const std::string& database) const;
+private:
+    EngineConfig config_;
+    std::shared_ptr<Registry> registry_;
+    Clock clock_;
+};
+
+class Session {
+public:
+    virtual ~Session() = default;
+    virtual SessionInfo& info() = 0;
+    virtual Outcome execBatch(std::string_view sql) = 0;
+    virtual Outcome callProcedure(std::string_view name, std::vector<Param> params) = 0;
+    virtual void beginTransaction() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+    virtual bool inTransaction() const = 0;
+    // Safe to call from another thread while a call runs (ATTENTION): the running
+    // statement stops with an error as soon as possible.
+    virtual void interrupt() = 0;
+};
+
+} // namespace banca
