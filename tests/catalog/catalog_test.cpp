@@ -99,7 +99,7 @@ TEST(Catalog, BuildsEveryList) {
     EXPECT_EQ(c.WListaAnimales[1][3], "1");
     EXPECT_EQ(c.animalCell(1, 12, 1), "BALLENA");
     EXPECT_EQ(c.animalCell(1, 12, 4), "BALLE");
-    EXPECT_EQ(c.animalCell(1, 37, 2), "0 ");
+    EXPECT_EQ(c.animalCell(1, 37, 2), "0"); // the row is trimmed: the code loses its blank
 
     ASSERT_EQ(c.WNumGrupos, 2);
     EXPECT_EQ(c.WGrupos[2][0], " 3");
