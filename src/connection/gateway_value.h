@@ -14,7 +14,10 @@ public:
     using Data = std::variant<std::monostate, qint64, double, QString, QDateTime>;
 
     DbValue() = default;
-    DbValue(Data data) : data_(std::move(data)) {}
+    DbValue(qint64 v) : data_(v) {}
+    DbValue(double v) : data_(v) {}
+    DbValue(QString v) : data_(std::move(v)) {}
+    DbValue(QDateTime v) : data_(std::move(v)) {}
 
     bool isNull() const { return std::holds_alternative<std::monostate>(data_); }
     const Data& data() const { return data_; }
