@@ -82,10 +82,12 @@ std::optional<ServerAddress> parseTyped(const QString& typed, int defaultPort) {
     return ServerAddress{host, *number};
 }
 
-QString braced(const QString& value) {
-    QString escaped = value;
-    escaped.replace(QLatin1Char('}'), QStringLiteral("}}"));
-    return QLatin1Char('{') + escaped + QLatin1Char('}');
+// A braced value may hold ";" and "=". The FreeTDS driver ends it at the first "}" and does not
+// read the standard "}}" escape, so a value with a "}" is refused rather than cut.
+QString braced(const QString& value, const char* what) {
+    if (value.contains(QLatin1Char('}')))
+        throw BadConnectionValue(std::string(what) + " holds a \"}\", which the ODBC driver cannot take");
+    return QLatin1Char('{') + value + QLatin1Char('}');
 }
 
 QString encryptionValue(Encryption e) {
@@ -130,10 +132,10 @@ OdbcConnectionString odbcConnectionString(const TerminalState& s, const DriverSe
     const auto build = [&](const QString& user, const QString& password) {
         return QStringLiteral("Driver=%1;Server=%2;Port=%3;Database=%4;UID=%5;PWD=%6;"
                               "TDS_Version=7.4;ClientCharset=UTF-8;Encryption=%7;")
-            .arg(braced(settings.driver), address->host, QString::number(address->port), s.WBaseDatos, user,
+            .arg(braced(settings.driver, "the ODBC driver name"), address->host, QString::number(address->port), s.WBaseDatos, user,
                  password, encryptionValue(settings.encryption));
     };
-    return {build(braced(s.WDbUsuario), braced(s.WDbClave)), build(QStringLiteral("***"), QStringLiteral("***")),
+    return {build(braced(s.WDbUsuario, "the database login"), braced(s.WDbClave, "the database password")), build(QStringLiteral("***"), QStringLiteral("***")),
             {s.WDbUsuario, s.WDbClave}};
 }
 

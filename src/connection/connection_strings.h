@@ -13,7 +13,8 @@
 // they are checked before they go into the string: WServidor must be a host name, an IPv4
 // address or a bracketed IPv6 address, with an optional port; the database an identifier.
 // Anything else is refused (BadConnectionValue) and never reaches the driver. The login name,
-// the password and the driver name are brace-quoted, so no value can add an attribute.
+// the password and the driver name are brace-quoted, so no value can add an attribute; as
+// FreeTDS reads no "}}" escape, a "}" in them is refused too.
 //
 // WServidor is the typed address followed by ",1433". A typed port wins over that 1433:
 // "host,1500" or "host:1500" (WServidor "host,1500,1433") connects to port 1500, and so does

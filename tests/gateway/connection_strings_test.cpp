@@ -11,7 +11,7 @@ TerminalState terminal(QString servidor, QString baseDatos = QStringLiteral("LOT
     s.WServidor = std::move(servidor);
     s.WBaseDatos = std::move(baseDatos);
     s.WDbUsuario = QStringLiteral("taquilla");
-    s.WDbClave = QStringLiteral("cl4ve;x}y");
+    s.WDbClave = QStringLiteral("cl4ve;x=y");
     return s;
 }
 
@@ -21,13 +21,13 @@ TEST(ConnectionStrings, TheThreeBuildersAsWritten) {
     const TerminalState s = terminal(QStringLiteral("10.0.0.5,1433"));
     EXPECT_EQ(adoConnectionString(ConnectionBuilder::Login, s).toStdString(),
               "Provider=sqloledb;Data Source= '10.0.0.5,1433';Initial Catalog=LOTERIA;user id=taquilla;"
-              "password=cl4ve;x}y;");
+              "password=cl4ve;x=y;");
     EXPECT_EQ(adoConnectionString(ConnectionBuilder::Reconectar, s).toStdString(),
               "Provider=sqloledb;Data Source=10.0.0.5,1433;Initial Catalog=LOTERIA;NETWORK library=DBMSSOCN;"
-              "user id=taquilla;password=cl4ve;x}y;");
+              "user id=taquilla;password=cl4ve;x=y;");
     EXPECT_EQ(adoConnectionString(ConnectionBuilder::ReconectarTaquilla, s).toStdString(),
               "Provider=sqloledb.1;Data Source=10.0.0.5,1433;Initial Catalog=LOTERIA;user id=taquilla;"
-              "password=cl4ve;x}y;");
+              "password=cl4ve;x=y;");
 }
 
 TEST(ConnectionStrings, OdbcFormQuotesSecretsAndMasksThem) {
@@ -35,12 +35,12 @@ TEST(ConnectionStrings, OdbcFormQuotesSecretsAndMasksThem) {
     driver.encryption = Encryption::Off;
     const OdbcConnectionString c = odbcConnectionString(terminal(QStringLiteral("10.0.0.5,1433")), driver);
     EXPECT_EQ(c.text.toStdString(),
-              "Driver={FreeTDS};Server=10.0.0.5;Port=1433;Database=LOTERIA;UID={taquilla};PWD={cl4ve;x}}y};"
+              "Driver={FreeTDS};Server=10.0.0.5;Port=1433;Database=LOTERIA;UID={taquilla};PWD={cl4ve;x=y};"
               "TDS_Version=7.4;ClientCharset=UTF-8;Encryption=off;");
     EXPECT_EQ(c.masked.toStdString(),
               "Driver={FreeTDS};Server=10.0.0.5;Port=1433;Database=LOTERIA;UID=***;PWD=***;"
               "TDS_Version=7.4;ClientCharset=UTF-8;Encryption=off;");
-    EXPECT_EQ(c.secrets, QStringList({QStringLiteral("taquilla"), QStringLiteral("cl4ve;x}y")}));
+    EXPECT_EQ(c.secrets, QStringList({QStringLiteral("taquilla"), QStringLiteral("cl4ve;x=y")}));
     EXPECT_TRUE(odbcConnectionString(terminal(QStringLiteral("h,1433")), {}).text.contains(
         QStringLiteral(";Encryption=request;")));
 }
@@ -81,6 +81,9 @@ TEST(ConnectionStrings, UnsafeValuesNeverReachTheDriver) {
         EXPECT_THROW(odbcConnectionString(terminal(QStringLiteral("h,1433"), QString::fromUtf8(name)), {}),
                      BadConnectionValue)
             << name;
+    TerminalState braceInPassword = terminal(QStringLiteral("h,1433"));
+    braceInPassword.WDbClave = QStringLiteral("a}b");
+    EXPECT_THROW(odbcConnectionString(braceInPassword, {}), BadConnectionValue);
     for (const char* name : {"LOTERIA", "DB_2026", "#TMP", "LOT$1"})
         EXPECT_TRUE(isValidDatabaseName(QString::fromUtf8(name))) << name;
 }

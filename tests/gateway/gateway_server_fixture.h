@@ -100,7 +100,7 @@ public:
     banca::Clock& clock() { return engine_->clock(); }
     std::uint16_t port() const { return port_; }
 
-    static constexpr const char* kPassword = "cl4ve;x}y"; // quoting is part of the test
+    static constexpr const char* kPassword = "cl4ve;x={y"; // quoting is part of the test
     std::atomic<int> swend{0};
 
 private:
