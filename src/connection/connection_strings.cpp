@@ -90,13 +90,13 @@ QString braced(const QString& value, const char* what) {
     return QLatin1Char('{') + value + QLatin1Char('}');
 }
 
-QString encryptionValue(Encryption e) {
+QString encryptionValue(DriverSettings::Encryption e) {
     switch (e) {
-    case Encryption::Off:
+    case DriverSettings::Encryption::Off:
         return QStringLiteral("off");
-    case Encryption::Request:
+    case DriverSettings::Encryption::Request:
         return QStringLiteral("request");
-    case Encryption::Require:
+    case DriverSettings::Encryption::Require:
         return QStringLiteral("require");
     }
     return {};

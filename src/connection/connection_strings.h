@@ -34,11 +34,10 @@ enum class ConnectionBuilder { Login, Reconectar, ReconectarTaquilla };
 
 QString adoConnectionString(ConnectionBuilder builder, const TerminalState& state);
 
-// Whether the connection asks for TLS (FreeTDS's Encryption=). The embedded server speaks
-// plain TDS and answers "not supported", which "request" accepts.
-enum class Encryption { Off, Request, Require };
-
+// The ODBC driver and whether the connection asks for TLS (FreeTDS's Encryption=). The
+// embedded server speaks plain TDS and answers "not supported", which "request" accepts.
 struct DriverSettings {
+    enum class Encryption { Off, Request, Require };
     QString driver = QStringLiteral("FreeTDS");
     Encryption encryption = Encryption::Request;
 };

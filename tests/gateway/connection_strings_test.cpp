@@ -32,7 +32,7 @@ TEST(ConnectionStrings, TheThreeBuildersAsWritten) {
 
 TEST(ConnectionStrings, OdbcFormQuotesSecretsAndMasksThem) {
     DriverSettings driver;
-    driver.encryption = Encryption::Off;
+    driver.encryption = DriverSettings::Encryption::Off;
     const OdbcConnectionString c = odbcConnectionString(terminal(QStringLiteral("10.0.0.5,1433")), driver);
     EXPECT_EQ(c.text.toStdString(),
               "Driver={FreeTDS};Server=10.0.0.5;Port=1433;Database=LOTERIA;UID={taquilla};PWD={cl4ve;x=y};"

@@ -91,7 +91,7 @@ TEST_F(GatewayTest, FailuresCarrySqlStateAndNeverTheSecrets) {
     }
     EXPECT_FALSE(gateway.isConnected());
 
-    for (const Encryption e : {Encryption::Off, Encryption::Request}) {
+    for (const DriverSettings::Encryption e : {DriverSettings::Encryption::Off, DriverSettings::Encryption::Request}) {
         driver.encryption = e;
         gateway.connect(odbcConnectionString(state, driver));
         gateway.callProcedure(QStringLiteral("PRUEBA_TRES"), {});
