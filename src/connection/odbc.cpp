@@ -159,9 +159,9 @@ private:
             if (indicator == SQL_NULL_DATA)
                 return {};
             const qsizetype capacity = qsizetype(std::size(buffer_)) - 1;
-            const bool whole = rc == SQL_SUCCESS && indicator != SQL_NO_TOTAL;
-            const qsizetype chars = whole ? std::min<qsizetype>(indicator / qsizetype(sizeof(SQLWCHAR)), capacity)
-                                          : capacity;
+            const qsizetype left = indicator / qsizetype(sizeof(SQLWCHAR)); // what remained before this piece
+            const bool whole = indicator != SQL_NO_TOTAL && left <= capacity;
+            const qsizetype chars = whole ? left : capacity;
             out += fromWide(buffer_, chars);
             if (whole)
                 break;
