@@ -55,6 +55,7 @@ inline const QString TicketSeparator = QString(WAnchoTicket, QLatin1Char('-'));
 class TicketLayout {
 public:
     TicketLayout(const Catalog& catalog, FeedLines feed);
+    TicketLayout(Catalog&&, FeedLines) = delete; // the catalog must outlive the layout
 
     // The header: desk name cut to 24 and " CAJA:", ticket and serial, date and time.
     void Rut_Enca(const TicketFacts& facts);
