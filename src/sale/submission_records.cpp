@@ -82,6 +82,7 @@ PreparedSubmission PREPARA_ENVIO(std::vector<PlayGridRow> rows, double WTotal,
         if (Val(row[0]) != 5) row[13] = row[3];
     }
 
+    QString cadena;
     for (size_t i = 0; i < rows.size(); ++i) {
         const QString record = playRecord(rows[i], regional);
         if (record.size() != RecordLength) {
@@ -93,8 +94,9 @@ PreparedSubmission PREPARA_ENVIO(std::vector<PlayGridRow> rows, double WTotal,
             out.rows = std::move(rows);
             return out;
         }
-        out.CadenaJugadas += record;
+        cadena += record;
     }
+    out.CadenaJugadas = cadena;
     out.WNumJugadas = static_cast<qint16>(rows.size());
     out.traceFile = traceFileBytes(out.WNumJugadas, WTotal, out.CadenaJugadas, regional);
     for (const PlayGridRow& row : rows)
