@@ -71,7 +71,7 @@ PreparedSubmission PREPARA_ENVIO(std::vector<PlayGridRow> rows, double WTotal,
         }
     }
     if (!out.zeroedRows.empty()) out.avisos << avisos_envio::AlgunasCerradas;
-    if (out.zeroedRows.size() == rows.size()) {
+    if (!out.zeroedRows.empty() && out.zeroedRows.size() == rows.size()) {
         out.avisos << avisos_envio::TodasCerradas;
         out.outcome = PreparedSubmission::Outcome::AllClosed;
         out.rows = std::move(rows);
