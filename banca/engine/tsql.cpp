@@ -105,12 +105,17 @@ bool isStartKeyword(std::string_view sql, const Token& t) {
     return std::any_of(words.begin(), words.end(), [&](std::string_view w) { return isWord(sql, t, w); });
 }
 
-// Words after which a statement keyword continues the statement in progress.
-bool continuesStatement(std::string_view sql, const Token& previous) {
-    static constexpr std::array<std::string_view, 12> words = {
-        "UNION", "ALL", "EXCEPT", "INTERSECT", "ON", "OR", "OF", "AFTER", "BEFORE", "FOR", "INSTEAD", "AS"};
-    if (previous.kind != TokenKind::Word) return false;
-    return std::any_of(words.begin(), words.end(), [&](std::string_view w) { return isWord(sql, previous, w); });
+// Whether a statement keyword after `previous` continues the statement in progress: a set
+// operation's next SELECT, and in DDL `ON DELETE`, `AFTER INSERT`, `AS SELECT` and the like.
+bool continuesStatement(std::string_view sql, const Token& previous, StatementKind kind) {
+    static constexpr std::array<std::string_view, 4> setOperations = {"UNION", "ALL", "EXCEPT", "INTERSECT"};
+    static constexpr std::array<std::string_view, 8> ddlWords = {"ON",     "OR",  "OF",      "AFTER",
+                                                                 "BEFORE", "FOR", "INSTEAD", "AS"};
+    if (previous.kind != TokenKind::Word || kind == StatementKind::Set) return false;
+    auto any = [&](const auto& words) {
+        return std::any_of(words.begin(), words.end(), [&](std::string_view w) { return isWord(sql, previous, w); });
+    };
+    return any(setOperations) || (kind == StatementKind::Other && any(ddlWords));
 }
 
 // The splitter's view of the statement in progress.
@@ -283,7 +288,7 @@ std::vector<Statement> split(std::string_view sql, const std::vector<Token>& tok
                 cur.awaitingSet = false;
             } else if (cur.isAlter && isWord(sql, t, "DROP")) {
                 // ALTER TABLE ... DROP COLUMN
-            } else if (!continuesStatement(sql, tokens[i - 1])) {
+            } else if (!continuesStatement(sql, tokens[i - 1], cur.kind)) {
                 close(i);
                 startAt(i);
             }
