@@ -399,11 +399,15 @@ void SessionImpl::runSqlite(std::string_view sql, const tsql::Statement& st, std
 // the batch's own @parameters.
 void SessionImpl::runExec(std::string_view sql, std::span<const Token> toks, std::span<const Param> params,
                           Sink sink) {
-    std::size_t i = 1;
-    while (i < toks.size() && (toks[i].kind == TokenKind::Word || toks[i].kind == TokenKind::Name ||
-                               tsql::isSymbol(sql, toks[i], ".")))
+    auto namePart = [&](std::size_t k) {
+        return k < toks.size() && (toks[k].kind == TokenKind::Word || toks[k].kind == TokenKind::Name);
+    };
+    if (!namePart(1)) syntaxErrorNear(sql, toks[toks.size() > 1 ? 1 : 0]);
+    std::size_t i = 2;
+    while (i < toks.size() && tsql::isSymbol(sql, toks[i], ".")) { // db.owner.name, db..name
         ++i;
-    if (i == 1) syntaxErrorNear(sql, toks[0]);
+        if (namePart(i)) ++i;
+    }
     const std::string_view name = sql.substr(toks[1].begin, toks[i - 1].end - toks[1].begin);
 
     std::vector<Param> args;

@@ -247,8 +247,9 @@ TEST_F(EngineTest, ProceduresTakeTypedParamsAndReturnResultSetsAndAStatus) {
     registry_->addProcedure("RULETAS_SELECT_TICKETS", [&](CallContext& ctx, std::span<const Param> params) {
         seen.assign(params.begin(), params.end());
         if (params.size() != 2) throw SqlError(201, "Procedure or function expects 2 parameters.", 16);
+        const auto* ticket = std::get_if<std::int64_t>(&params[0].value);
         ctx.runBatch("SELECT NUMERO_TICKET, MONTO_JUGADO Jugada FROM JUGADAS WHERE NUMERO_TICKET = " +
-                     std::to_string(std::get<std::int64_t>(params[0].value)) + " ORDER BY SECUENCIA_JUGADA");
+                     std::to_string(ticket ? *ticket : 0) + " ORDER BY SECUENCIA_JUGADA");
         ResultSet user;
         user.columns = {{"USUARIO", SqlType::NVarChar}};
         user.rows = {{params[1].value}};
@@ -278,6 +279,15 @@ TEST_F(EngineTest, ProceduresTakeTypedParamsAndReturnResultSetsAndAStatus) {
     EXPECT_EQ(seen[0].type, SqlType::Int);
     EXPECT_EQ(seen[1].type, SqlType::NVarChar);
     EXPECT_EQ(std::get<std::string>(seen[1].value), "00010101");
+
+    // the batch's own parameters (sp_executesql of "EXEC P ?, ?") pass with their types
+    const Param bound[] = {{"@P1", SqlType::NVarChar, std::string("00010102"), false}};
+    o = s->execBatch("EXEC RULET..RULETAS_SELECT_TICKETS NULL, @P1", bound);
+    ASSERT_FALSE(o.error) << o.error->what();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_TRUE(isNull(seen[0].value));
+    EXPECT_EQ(seen[1].type, SqlType::NVarChar);
+    EXPECT_EQ(std::get<std::string>(seen[1].value), "00010102");
 
     o = s->execBatch("EXEC RULETAS_SELECT_TICKETS -2.5, NULL, @x = 'y' OUTPUT");
     EXPECT_EQ(o.error->number, 201);
