@@ -91,7 +91,8 @@ struct Outcome {
     std::optional<int> returnStatus;  // procedures: RETURNSTATUS
     std::vector<Param> outputParams;  // procedures: RETURNVALUE tokens, in order
     std::optional<SqlError> error;    // the request stopped here; items before it were produced
-    std::optional<std::string> newDatabase; // a `use` switched the current database
+    std::optional<std::string> newDatabase; // a `use` switched the current database (the last one;
+                                            // each switch also left an InfoMessage 5701 in items)
 };
 
 // ---------------------------------------------------------------- clock
@@ -144,7 +145,9 @@ public:
 using Procedure = std::function<int(CallContext&, std::span<const Param>)>;
 
 // Called for every statement of a batch run by a non-admin session, after splitting and
-// before rewriting. Throw SqlError to refuse it.
+// before rewriting: the text runs from the statement's first token to its last, as the client
+// wrote it (blanks inside kept, blanks and comments around it dropped). SET statements are not
+// gated: they change nothing here. Throw SqlError to refuse it.
 using StatementGate = std::function<void(std::string_view statement, SessionInfo&)>;
 
 // Called once for every SQLite connection a session opens (database name upper-cased):
