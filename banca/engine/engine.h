@@ -70,6 +70,9 @@ struct SqlError : std::runtime_error {
         : std::runtime_error(std::move(message)), number(number_), state(state_), severity(severity_) {}
 };
 
+// The error a statement stops with when Session::interrupt() reached it.
+inline constexpr int kErrorInterrupted = 3621; // "The statement has been terminated."
+
 struct InfoMessage {
     int number = 0;
     int state = 1;
@@ -88,7 +91,8 @@ struct Outcome {
     std::optional<int> returnStatus;  // procedures: RETURNSTATUS
     std::vector<Param> outputParams;  // procedures: RETURNVALUE tokens, in order
     std::optional<SqlError> error;    // the request stopped here; items before it were produced
-    std::optional<std::string> newDatabase; // a `use` switched the current database
+    std::optional<std::string> newDatabase; // a `use` switched the current database (the last one;
+                                            // each switch also left an InfoMessage 5701 in items)
 };
 
 // ---------------------------------------------------------------- clock
@@ -141,7 +145,9 @@ public:
 using Procedure = std::function<int(CallContext&, std::span<const Param>)>;
 
 // Called for every statement of a batch run by a non-admin session, after splitting and
-// before rewriting. Throw SqlError to refuse it.
+// before rewriting: the text runs from the statement's first token to its last, as the client
+// wrote it (blanks inside kept, blanks and comments around it dropped). SET statements are not
+// gated: they change nothing here. Throw SqlError to refuse it.
 using StatementGate = std::function<void(std::string_view statement, SessionInfo&)>;
 
 // Called once for every SQLite connection a session opens (database name upper-cased):
@@ -167,7 +173,18 @@ struct EngineConfig {
     std::string dataDir;               // one SQLite file per database: <dataDir>/<NAME>.sqlite
     std::string terminalLogin, terminalPassword;
     std::string adminLogin, adminPassword;
+    std::string defaultDatabase;       // for a login that names no database
+    std::chrono::milliseconds busyTimeout{10000}; // waiting for another session's write lock
 };
+
+struct SqliteCloser {
+    void operator()(sqlite3* db) const noexcept;
+};
+using SqliteConnection = std::unique_ptr<sqlite3, SqliteCloser>;
+
+// The SqlError for a failed SQLite call on db (rc = its result code): SQL Server's number and
+// class for the condition (2627 duplicate key, 515 NULL, 547 constraint, 208 no table, ...).
+SqlError sqliteError(sqlite3* db, int rc);
 
 // Shared by every session of one server.
 class Engine {
@@ -179,11 +196,18 @@ public:
     Clock& clock() { return clock_; }
     // Checks a login; throws SqlError 18456 on refusal. Returns the session, with its
     // database selected (the login's database, or error 4060 when it does not exist).
+    // Login names are case-insensitive, passwords are not. The Engine outlives its sessions.
     std::unique_ptr<Session> open(const std::string& login, const std::string& password,
                                   const std::string& database, const std::string& hostName,
                                   const std::string& appName);
+    // Database names are letters, digits and '_' (any case); others do not exist, and
+    // databasePath() throws SqlError 911 for them.
     std::string databasePath(const std::string& database) const;
     bool databaseExists(const std::string& database) const;
+    // A connection to a database as sessions get it: WAL, foreign keys, the busy timeout, the
+    // SQLSERVER collation and the engine's functions (len, getdate), then every connection
+    // setup. create: make the file when missing (schema builders, tools). Throws SqlError.
+    SqliteConnection connect(const std::string& database, bool create = false);
 private:
     EngineConfig config_;
     std::shared_ptr<Registry> registry_;
@@ -195,7 +219,13 @@ public:
     virtual ~Session() = default;
     virtual SessionInfo& info() = 0;
     virtual Outcome execBatch(std::string_view sql) = 0;
+    // The same with bound parameters (sp_executesql and friends): each @name in the text is
+    // bound to the Param of that name (case-insensitive); an unknown one gives error 137.
+    virtual Outcome execBatch(std::string_view sql, std::span<const Param> params) = 0;
     virtual Outcome callProcedure(std::string_view name, std::vector<Param> params) = 0;
+    // Transactions nest as in T-SQL (a count; the outer COMMIT commits, any ROLLBACK rolls
+    // all back) and hold the write lock of the current database (BEGIN IMMEDIATE). They
+    // throw SqlError: 3902/3903 without a transaction, 1222 when the lock is not granted.
     virtual void beginTransaction() = 0;
     virtual void commit() = 0;
     virtual void rollback() = 0;
@@ -203,6 +233,25 @@ public:
     // Safe to call from another thread while a call runs (ATTENTION): the running
     // statement stops with an error as soon as possible.
     virtual void interrupt() = 0;
+};
+
+// A write transaction for procedure handlers:
+//     WriteTransaction tx(ctx);  ... writes ...  tx.commit();
+// BEGIN IMMEDIATE when the connection has no transaction (a deferred BEGIN meets SQLITE_BUSY
+// on its first write, which the busy timeout does not retry), a savepoint inside the
+// session's own transaction. Leaving the scope without commit() rolls it back.
+class WriteTransaction {
+public:
+    explicit WriteTransaction(sqlite3* db);
+    explicit WriteTransaction(CallContext& ctx) : WriteTransaction(ctx.db()) {}
+    ~WriteTransaction();
+    WriteTransaction(const WriteTransaction&) = delete;
+    WriteTransaction& operator=(const WriteTransaction&) = delete;
+    void commit();
+private:
+    sqlite3* db_;
+    bool savepoint_;
+    bool open_ = true;
 };
 
 } // namespace banca

@@ -1,0 +1,70 @@
+#pragma once
+// T-SQL text as the engine reads it: tokens, the statements of a batch (T-SQL needs no
+// semicolons between them), and the rewrite of one statement into SQLite's dialect.
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace banca::tsql {
+
+enum class TokenKind {
+    Word,     // keyword or bare identifier
+    Name,     // "quoted" or [bracketed] identifier
+    String,   // 'text' with '' escapes, optionally N'text'
+    Number,   // 12, 1.5, 2e3, 0x1F
+    Variable, // @name
+    Symbol    // operators and punctuation: ( ) , ; . = <> != <= >= ...
+};
+
+struct Token {
+    TokenKind kind;
+    std::size_t begin; // offsets into the batch text
+    std::size_t end;
+};
+
+// Comments and blanks are skipped. Throws SqlError 105 (unclosed quotation mark) or 113
+// (missing end comment mark); block comments nest as in T-SQL.
+std::vector<Token> tokenize(std::string_view sql);
+
+enum class StatementKind { Query, Insert, Update, Delete, Use, Set, Begin, Commit, Rollback, Exec, Other };
+
+struct Statement {
+    StatementKind kind;
+    std::size_t firstToken; // [firstToken, endToken) of the batch's tokens
+    std::size_t endToken;
+    std::string_view text;  // from the first token to the last, as written
+};
+
+// A statement starts at SELECT, INSERT, UPDATE, DELETE, USE, SET, BEGIN, COMMIT, ROLLBACK,
+// EXEC[UTE], CREATE, DROP, ALTER or PRAGMA at parenthesis depth 0, unless the statement in
+// progress takes the keyword (INSERT ... SELECT, UPDATE ... SET, UNION SELECT, ON DELETE, a
+// WITH's main statement, a trigger body); a semicolon always ends a statement.
+std::vector<Statement> split(std::string_view sql, const std::vector<Token>& tokens);
+
+std::string_view tokenText(std::string_view sql, const Token& t);
+// Case-insensitive comparison of a Word token with an upper-case keyword.
+bool isWord(std::string_view sql, const Token& t, std::string_view upperKeyword);
+bool isSymbol(std::string_view sql, const Token& t, std::string_view symbol);
+// The identifier a Word or Name token stands for ([a b] -> a b, "x""y" -> x"y).
+std::string identifier(std::string_view sql, const Token& t);
+// The text a String token stands for (N'it''s' -> it's).
+std::string stringValue(std::string_view sql, const Token& t);
+
+// The collation text columns and ad-hoc comparisons use.
+inline constexpr std::string_view kCollation = "SQLSERVER";
+
+// The SQLite text of a Query, Insert, Update, Delete or Other statement:
+//   - `dbo.` / `DBO.` / `[dbo].` before a table or function name is dropped;
+//   - `DELETE X WHERE ...` gets its FROM;
+//   - `ISNULL(` becomes `IFNULL(` (ISNULL is a postfix operator in SQLite);
+//   - N'text' loses its N;
+//   - in DML and queries, a text literal or @parameter compared with = <> != < > <= >= gets
+//     COLLATE SQLSERVER, so that comparisons with computed values (substring(...) = '01')
+//     follow the server's text comparison too;
+//   - comments become a blank.
+std::string toSqlite(std::string_view sql, std::span<const Token> statementTokens, StatementKind kind);
+
+} // namespace banca::tsql
