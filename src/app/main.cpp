@@ -47,8 +47,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Zentavo"));
     std::optional<InstallationSettings> settings = readSettings(options);
-    if (!settings)
-        return 2;
+    if (!settings) return 2;
     if (options.demo)
         std::fprintf(stderr, "zentavo: the embedded demo server is not wired in yet; "
                              "opening the main window alone.\n");
@@ -61,7 +60,6 @@ int main(int argc, char** argv) {
     Terminal terminal(platform.services(), std::move(*settings));
     MDIForm1 window(terminal);
     window.show();
-    if (terminal.platform.programEnd.ended())
-        return terminal.platform.programEnd.exitCode();
+    if (terminal.platform.programEnd.ended()) return terminal.platform.programEnd.exitCode();
     return QApplication::exec();
 }

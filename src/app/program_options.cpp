@@ -16,8 +16,8 @@ ProgramOptions parseProgramOptions(const QCoreApplication& application) {
         QStringLiteral("config"),
         QStringLiteral("Installation settings file (default: %1).").arg(InstallationSettings::standardPath()),
         QStringLiteral("FILE"));
-    const QCommandLineOption demo(QStringLiteral("demo"),
-                                  QStringLiteral("Run against the embedded demo central server on 127.0.0.1."));
+    const QCommandLineOption demo(
+        QStringLiteral("demo"), QStringLiteral("Run against the embedded demo central server on 127.0.0.1."));
     parser.addOption(config);
     parser.addOption(demo);
     parser.process(application);

@@ -12,30 +12,27 @@ namespace {
 // QSettings reads an unquoted value with commas as a list; these values are plain text.
 QString text(const QSettings& ini, const QString& key, const QString& fallback = {}) {
     const QVariant value = ini.value(key);
-    if (!value.isValid())
-        return fallback;
-    if (value.typeId() == QMetaType::QStringList)
-        return value.toStringList().join(',');
+    if (!value.isValid()) return fallback;
+    if (value.typeId() == QMetaType::QStringList) return value.toStringList().join(',');
     return value.toString();
 }
 
 QStringList names(const QSettings& ini, const QString& key, const QStringList& fallback, qsizetype count) {
     const QVariant value = ini.value(key);
-    if (!value.isValid())
-        return fallback;
-    QStringList result = value.typeId() == QMetaType::QStringList ? value.toStringList()
-                                                                   : value.toString().split(',');
+    if (!value.isValid()) return fallback;
+    QStringList result =
+        value.typeId() == QMetaType::QStringList ? value.toStringList() : value.toString().split(',');
     for (QString& name : result)
         name = name.trimmed();
     if (result.size() != count)
-        throw InstallationSettingsError(QStringLiteral("%1 must list %2 names separated by commas").arg(key).arg(count));
+        throw InstallationSettingsError(
+            QStringLiteral("%1 must list %2 names separated by commas").arg(key).arg(count));
     return result;
 }
 
 bool flag(const QSettings& ini, const QString& key, bool fallback) {
     const QString value = text(ini, key).trimmed().toLower();
-    if (value.isEmpty())
-        return fallback;
+    if (value.isEmpty()) return fallback;
     if (value == QLatin1String("true") || value == QLatin1String("yes") || value == QLatin1String("1"))
         return true;
     if (value == QLatin1String("false") || value == QLatin1String("no") || value == QLatin1String("0"))
@@ -44,20 +41,17 @@ bool flag(const QSettings& ini, const QString& key, bool fallback) {
 }
 
 Encryption readEncryption(const QSettings& ini) {
-    const QString value = text(ini, QStringLiteral("database/encryption"), QStringLiteral("request")).trimmed().toLower();
-    if (value == QLatin1String("request"))
-        return Encryption::Request;
-    if (value == QLatin1String("require"))
-        return Encryption::Require;
-    if (value == QLatin1String("off"))
-        return Encryption::Off;
+    const QString value =
+        text(ini, QStringLiteral("database/encryption"), QStringLiteral("request")).trimmed().toLower();
+    if (value == QLatin1String("request")) return Encryption::Request;
+    if (value == QLatin1String("require")) return Encryption::Require;
+    if (value == QLatin1String("off")) return Encryption::Off;
     throw InstallationSettingsError(QStringLiteral("database/encryption must be request, require or off"));
 }
 
 QString readLookupUrl(const QSettings& ini) {
     const QString value = text(ini, QStringLiteral("server/lookup_url")).trimmed();
-    if (value.isEmpty())
-        return value;
+    if (value.isEmpty()) return value;
     const QUrl url(value, QUrl::StrictMode);
     if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
         throw InstallationSettingsError(QStringLiteral("server/lookup_url must be an http or https address"));
@@ -91,13 +85,13 @@ void refuseIfShared(const QString& path) {
 } // namespace
 
 RegionalSettings::RegionalSettings()
-    : dayNames{QStringLiteral("domingo"), QStringLiteral("lunes"),   QStringLiteral("martes"),
+    : dayNames{QStringLiteral("domingo"),   QStringLiteral("lunes"),  QStringLiteral("martes"),
                QStringLiteral("miércoles"), QStringLiteral("jueves"), QStringLiteral("viernes"),
                QStringLiteral("sábado")},
-      monthNames{QStringLiteral("enero"),      QStringLiteral("febrero"), QStringLiteral("marzo"),
-                 QStringLiteral("abril"),      QStringLiteral("mayo"),    QStringLiteral("junio"),
-                 QStringLiteral("julio"),      QStringLiteral("agosto"),  QStringLiteral("septiembre"),
-                 QStringLiteral("octubre"),    QStringLiteral("noviembre"), QStringLiteral("diciembre")} {}
+      monthNames{QStringLiteral("enero"),   QStringLiteral("febrero"),   QStringLiteral("marzo"),
+                 QStringLiteral("abril"),   QStringLiteral("mayo"),      QStringLiteral("junio"),
+                 QStringLiteral("julio"),   QStringLiteral("agosto"),    QStringLiteral("septiembre"),
+                 QStringLiteral("octubre"), QStringLiteral("noviembre"), QStringLiteral("diciembre")} {}
 
 QString InstallationSettings::standardPath() {
     return QSettings(QSettings::IniFormat, QSettings::SystemScope, QStringLiteral("Zentavo"),
@@ -109,8 +103,7 @@ InstallationSettings InstallationSettings::load(const QString& path, bool mustEx
     InstallationSettings settings;
     settings.paths.drives.insert(QStringLiteral("C"), defaultDriveC());
     if (!QFileInfo::exists(path)) {
-        if (mustExist)
-            throw InstallationSettingsError(QStringLiteral("%1 does not exist").arg(path));
+        if (mustExist) throw InstallationSettingsError(QStringLiteral("%1 does not exist").arg(path));
         return settings;
     }
     if (!QFileInfo(path).isReadable())
@@ -132,7 +125,8 @@ InstallationSettings InstallationSettings::load(const QString& path, bool mustEx
     settings.secondCode = text(ini, QStringLiteral("login/second_code"));
     settings.secondCodePrefix = text(ini, QStringLiteral("login/second_code_prefix")).trimmed();
 
-    if (!settings.databasePassword.isEmpty() || !settings.masterCode.isEmpty() || !settings.secondCode.isEmpty())
+    if (!settings.databasePassword.isEmpty() || !settings.masterCode.isEmpty() ||
+        !settings.secondCode.isEmpty())
         refuseIfShared(path);
 
     settings.paths.drives.insert(group(ini, QStringLiteral("drives")));
@@ -144,8 +138,10 @@ InstallationSettings InstallationSettings::load(const QString& path, bool mustEx
     settings.setSystemClock = flag(ini, QStringLiteral("clock/set_system_clock"), settings.setSystemClock);
 
     RegionalSettings& regional = settings.regional;
-    regional.thousandsSeparator = text(ini, QStringLiteral("regional/thousands_separator"), regional.thousandsSeparator);
-    regional.decimalSeparator = text(ini, QStringLiteral("regional/decimal_separator"), regional.decimalSeparator);
+    regional.thousandsSeparator =
+        text(ini, QStringLiteral("regional/thousands_separator"), regional.thousandsSeparator);
+    regional.decimalSeparator =
+        text(ini, QStringLiteral("regional/decimal_separator"), regional.decimalSeparator);
     regional.amMarker = text(ini, QStringLiteral("regional/am_marker"), regional.amMarker);
     regional.pmMarker = text(ini, QStringLiteral("regional/pm_marker"), regional.pmMarker);
     regional.dayNames = names(ini, QStringLiteral("regional/day_names"), regional.dayNames, 7);

@@ -20,8 +20,7 @@ public:
     int interval() const override { return timer_.interval(); }
 
     void setEnabled(bool enabled) override {
-        if (enabled == enabled_)
-            return;
+        if (enabled == enabled_) return;
         enabled_ = enabled;
         restart();
     }
@@ -41,11 +40,15 @@ private:
 
 } // namespace
 
-QDateTime SystemClock::now() const { return QDateTime::currentDateTime(); }
+QDateTime SystemClock::now() const {
+    return QDateTime::currentDateTime();
+}
 
 // Sleeping on the monotonic clock gives the same wait as reading the wall clock in a loop,
 // without burning the processor and without hanging when the system time is set back.
-void SystemClock::wait(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
+void SystemClock::wait(std::chrono::milliseconds duration) {
+    std::this_thread::sleep_for(duration);
+}
 
 std::unique_ptr<Timer> SystemClock::makeTimer(std::function<void()> onTick) {
     return std::make_unique<QtTimer>(std::move(onTick));

@@ -19,8 +19,7 @@ public:
     int interval() const override { return interval_; }
 
     void setEnabled(bool enabled) override {
-        if (enabled && !enabled_)
-            due_ = clock_.nowMs_ + interval_;
+        if (enabled && !enabled_) due_ = clock_.nowMs_ + interval_;
         enabled_ = enabled;
     }
     bool isEnabled() const override { return enabled_; }
@@ -49,7 +48,9 @@ FakeClock::FakeClock(const QDateTime& start) : nowMs_(start.toMSecsSinceEpoch())
 
 FakeClock::~FakeClock() = default;
 
-QDateTime FakeClock::now() const { return QDateTime::fromMSecsSinceEpoch(nowMs_); }
+QDateTime FakeClock::now() const {
+    return QDateTime::fromMSecsSinceEpoch(nowMs_);
+}
 
 void FakeClock::wait(std::chrono::milliseconds duration) {
     pauses_.push_back(duration);
@@ -70,9 +71,9 @@ void FakeClock::advance(std::chrono::milliseconds duration) {
 FakeClock::FakeTimer* FakeClock::nextDue(qint64 limit) const {
     FakeTimer* next = nullptr;
     for (FakeTimer* timer : timers_) {
-        if (!timer->running() || timer->due() > limit)
-            continue;
-        if (!next || timer->due() < next->due() || (timer->due() == next->due() && timer->order() < next->order()))
+        if (!timer->running() || timer->due() > limit) continue;
+        if (!next || timer->due() < next->due() ||
+            (timer->due() == next->due() && timer->order() < next->order()))
             next = timer;
     }
     return next;

@@ -26,8 +26,8 @@ struct FakePlatform {
     FakeRandom random;
     PathMap paths{PathSettings{}};
 
-    Platform platform{clock, messageBoxes, programEnd, userSettings, files, processes,
-                      systemTime, volumes, http, printer, random, paths};
+    Platform platform{clock,      messageBoxes, programEnd, userSettings, files,  processes,
+                      systemTime, volumes,      http,       printer,      random, paths};
 };
 
 } // namespace zentavo

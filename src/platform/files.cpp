@@ -8,19 +8,19 @@ namespace zentavo {
 
 TextOutput::TextOutput(std::unique_ptr<QIODevice> device) : device_(std::move(device)) {}
 
-TextOutput::~TextOutput() { close(); }
+TextOutput::~TextOutput() {
+    close();
+}
 
 bool TextOutput::write(const QString& text) {
     const QByteArray bytes = text.toLatin1();
-    if (!device_ || device_->write(bytes) != bytes.size())
-        failed_ = true;
+    if (!device_ || device_->write(bytes) != bytes.size()) failed_ = true;
     return !failed_;
 }
 
 bool TextOutput::close() {
     if (device_) {
-        if (auto* file = qobject_cast<QFileDevice*>(device_.get()); file && !file->flush())
-            failed_ = true;
+        if (auto* file = qobject_cast<QFileDevice*>(device_.get()); file && !file->flush()) failed_ = true;
         device_->close();
         device_.reset();
     }
@@ -54,15 +54,15 @@ std::unique_ptr<TextOutput> LocalFiles::openForAppend(const QString& name) {
 
 std::unique_ptr<TextOutput> LocalFiles::open(const QString& name, QIODevice::OpenMode mode) {
     const QString path = paths_.local(name);
-    if (path.isEmpty())
-        return nullptr;
+    if (path.isEmpty()) return nullptr;
     auto file = std::make_unique<QFile>(path);
-    if (!file->open(mode))
-        return nullptr;
+    if (!file->open(mode)) return nullptr;
     return std::make_unique<TextOutput>(std::move(file));
 }
 
-bool FakeFiles::exists(const QString& name) const { return files_.contains(name); }
+bool FakeFiles::exists(const QString& name) const {
+    return files_.contains(name);
+}
 
 QByteArray FakeFiles::content(const QString& name) const {
     const auto found = files_.find(name);

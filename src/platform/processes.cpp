@@ -10,15 +10,13 @@ LocalProcesses::LocalProcesses(const PathMap& paths, QString lockFile) : paths_(
 
 bool LocalProcesses::start(const QString& program, const QStringList& arguments, WindowStyle) {
     QStringList command = paths_.command(program, arguments);
-    if (command.isEmpty())
-        return false;
+    if (command.isEmpty()) return false;
     const QString executable = command.takeFirst();
     return QProcess::startDetached(executable, command);
 }
 
 bool LocalProcesses::anotherCopyRunning() {
-    if (!locked_)
-        locked_ = lock_.tryLock(0);
+    if (!locked_) locked_ = lock_.tryLock(0);
     return !locked_;
 }
 

@@ -11,7 +11,14 @@ namespace zentavo {
 
 // How the started program's window appears. On Linux the desktop decides; the style is kept for
 // the programs that honour it on other systems.
-enum class WindowStyle { Hidden, NormalFocus, MinimizedFocus, MaximizedFocus, NormalNoFocus, MinimizedNoFocus };
+enum class WindowStyle {
+    Hidden,
+    NormalFocus,
+    MinimizedFocus,
+    MaximizedFocus,
+    NormalNoFocus,
+    MinimizedNoFocus
+};
 
 class Processes {
 public:

@@ -4,6 +4,8 @@
 
 namespace zentavo {
 
-void ApplicationEnd::stop(int exitCode) { QCoreApplication::exit(exitCode); }
+void ApplicationEnd::stop(int exitCode) {
+    QCoreApplication::exit(exitCode);
+}
 
 } // namespace zentavo

@@ -14,8 +14,7 @@ public:
 
     // The first call decides the exit code; later calls change nothing.
     void end(int exitCode = 0) {
-        if (ended_)
-            return;
+        if (ended_) return;
         ended_ = true;
         exitCode_ = exitCode;
         stop(exitCode);

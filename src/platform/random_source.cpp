@@ -4,11 +4,12 @@
 
 namespace zentavo {
 
-int SecureRandom::between(int low, int high) { return QRandomGenerator::system()->bounded(low, high + 1); }
+int SecureRandom::between(int low, int high) {
+    return QRandomGenerator::system()->bounded(low, high + 1);
+}
 
 int FakeRandom::between(int low, int) {
-    if (script_.empty())
-        return low;
+    if (script_.empty()) return low;
     const int value = script_.front();
     script_.pop_front();
     return value;

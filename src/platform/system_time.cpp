@@ -5,8 +5,7 @@
 namespace zentavo {
 
 void SystemTimeSetter::set(const QDateTime& localTime) {
-    if (!enabled_ || !localTime.isValid())
-        return;
+    if (!enabled_ || !localTime.isValid()) return;
     const qint64 ms = localTime.toMSecsSinceEpoch();
     timespec value{};
     value.tv_sec = static_cast<time_t>(ms / 1000);

@@ -8,8 +8,7 @@ namespace zentavo {
 
 std::optional<qint32> LocalVolumes::currentFolderSerial() const {
     struct statvfs info {};
-    if (statvfs(QDir::currentPath().toLocal8Bit().constData(), &info) != 0)
-        return std::nullopt;
+    if (statvfs(QDir::currentPath().toLocal8Bit().constData(), &info) != 0) return std::nullopt;
     const auto id = static_cast<quint64>(info.f_fsid);
     return static_cast<qint32>(static_cast<quint32>(id ^ (id >> 32)));
 }

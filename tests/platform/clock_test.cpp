@@ -18,7 +18,9 @@ struct Tick {
     bool operator==(const Tick&) const = default;
 };
 
-void PrintTo(const Tick& tick, std::ostream* out) { *out << tick.timer.toStdString() << "@" << tick.at; }
+void PrintTo(const Tick& tick, std::ostream* out) {
+    *out << tick.timer.toStdString() << "@" << tick.at;
+}
 
 class FakeClockTest : public testing::Test {
 protected:

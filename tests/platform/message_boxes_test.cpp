@@ -14,10 +14,16 @@ using namespace zentavo;
 TEST(FakeMessageBoxes, RecordsAndAnswersFromTheScriptThenWithTheDefaultButton) {
     FakeMessageBoxes boxes;
     boxes.script(MessageAnswer::No);
-    const Message question{.text = "¿Anular?", .title = "Anular", .icon = MessageIcon::Question,
-                           .buttons = MessageButtons::YesNo, .defaultButton = 0};
-    const Message warning{.text = "..OK....", .title = {}, .icon = MessageIcon::Warning,
-                          .buttons = MessageButtons::AbortRetryIgnore, .defaultButton = 2};
+    const Message question{.text = "¿Anular?",
+                           .title = "Anular",
+                           .icon = MessageIcon::Question,
+                           .buttons = MessageButtons::YesNo,
+                           .defaultButton = 0};
+    const Message warning{.text = "..OK....",
+                          .title = {},
+                          .icon = MessageIcon::Warning,
+                          .buttons = MessageButtons::AbortRetryIgnore,
+                          .defaultButton = 2};
 
     EXPECT_EQ(boxes.show(question), MessageAnswer::No);
     EXPECT_EQ(boxes.show(question), MessageAnswer::Yes);
@@ -26,12 +32,16 @@ TEST(FakeMessageBoxes, RecordsAndAnswersFromTheScriptThenWithTheDefaultButton) {
 }
 
 TEST(MessageAnswers, DefaultButtonOutOfRangeIsTheFirst) {
-    EXPECT_EQ(defaultAnswer({.text = {}, .title = {}, .icon = {}, .buttons = MessageButtons::RetryCancel,
+    EXPECT_EQ(defaultAnswer({.text = {},
+                             .title = {},
+                             .icon = {},
+                             .buttons = MessageButtons::RetryCancel,
                              .defaultButton = 1}),
               MessageAnswer::Cancel);
-    EXPECT_EQ(defaultAnswer({.text = {}, .title = {}, .icon = {}, .buttons = MessageButtons::OkCancel,
-                             .defaultButton = 5}),
-              MessageAnswer::Ok);
+    EXPECT_EQ(
+        defaultAnswer(
+            {.text = {}, .title = {}, .icon = {}, .buttons = MessageButtons::OkCancel, .defaultButton = 5}),
+        MessageAnswer::Ok);
 }
 
 namespace {
@@ -76,7 +86,10 @@ TEST(QtMessageBoxes, EnterChoosesTheDefaultButtonAndEscTheCancelLikeOne) {
         SCOPED_TRACE(static_cast<int>(test.buttons));
         QObject context;
         onNextBox(context, [&](QMessageBox& box) { QTest::keyClick(keyTarget(box), test.key); });
-        EXPECT_EQ(boxes.show({.text = "x", .title = "t", .icon = MessageIcon::Question, .buttons = test.buttons,
+        EXPECT_EQ(boxes.show({.text = "x",
+                              .title = "t",
+                              .icon = MessageIcon::Question,
+                              .buttons = test.buttons,
                               .defaultButton = test.defaultButton}),
                   test.expected);
     }
@@ -96,8 +109,11 @@ TEST(QtMessageBoxes, ShowsTitleIconAndLinesAsPlainText) {
         box.button(QMessageBox::Ok)->click();
     });
 
-    boxes.show({.text = "ZENTAVO.EXE YA ESTA EN EJECUCION\r<b>segunda</b>\r\ntercera", .title = "Aplicación.",
-                .icon = MessageIcon::Critical, .buttons = MessageButtons::Ok, .defaultButton = 0});
+    boxes.show({.text = "ZENTAVO.EXE YA ESTA EN EJECUCION\r<b>segunda</b>\r\ntercera",
+                .title = "Aplicación.",
+                .icon = MessageIcon::Critical,
+                .buttons = MessageButtons::Ok,
+                .defaultButton = 0});
 
     EXPECT_EQ(title, "Aplicación.");
     EXPECT_EQ(text, "ZENTAVO.EXE YA ESTA EN EJECUCION\n<b>segunda</b>\ntercera");

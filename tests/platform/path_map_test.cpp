@@ -52,7 +52,8 @@ TEST(PathMap, MapsWindowsNamesToLocalPaths) {
 TEST(PathMap, UpdaterLiesUnderCWhenTheInstallationNamesNone) {
     PathSettings paths = installation();
     paths.updater.clear();
-    EXPECT_EQ(PathMap(paths).local("C:\\Quimbo\\UPdate_Zentavo.exe"), "/srv/zentavo/c/Quimbo/UPdate_Zentavo.exe");
+    EXPECT_EQ(PathMap(paths).local("C:\\Quimbo\\UPdate_Zentavo.exe"),
+              "/srv/zentavo/c/Quimbo/UPdate_Zentavo.exe");
 }
 
 TEST(PathMap, MapsProgramsToCommands) {

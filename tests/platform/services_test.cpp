@@ -159,8 +159,7 @@ public:
         QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
             QTcpSocket* socket = server_.nextPendingConnection();
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                if (!socket->readAll().contains("\r\n\r\n") || response_.isEmpty())
-                    return;
+                if (!socket->readAll().contains("\r\n\r\n") || response_.isEmpty()) return;
                 socket->write(response_);
                 socket->disconnectFromHost();
             });
@@ -180,10 +179,12 @@ private:
 TEST(NetworkHttpClient, ReturnsTheBodyOfASuccessfulGetOnly) {
     NetworkHttpClient http(200ms);
 
-    const TinyHttpServer ok("HTTP/1.1 200 OK\r\nContent-Length: 14\r\nConnection: close\r\n\r\n 192.168.1.20 ");
+    const TinyHttpServer ok(
+        "HTTP/1.1 200 OK\r\nContent-Length: 14\r\nConnection: close\r\n\r\n 192.168.1.20 ");
     EXPECT_EQ(http.getText(ok.url("DirIP.txt")), QString(" 192.168.1.20 "));
 
-    const TinyHttpServer missing("HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot found");
+    const TinyHttpServer missing(
+        "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot found");
     EXPECT_EQ(http.getText(missing.url("DirIP.txt")), std::nullopt);
 
     const TinyHttpServer silent("");
@@ -205,8 +206,7 @@ TEST(QtPrinter, PrintsLinesIntoAPdf) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.read(5) == "%PDF-");
 
-    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
-        GTEST_SKIP() << "pdftotext is not installed";
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
     QProcess text;
     text.start("pdftotext", {"-layout", pdf, "-"});
     ASSERT_TRUE(text.waitForFinished(20000));
@@ -216,8 +216,7 @@ TEST(QtPrinter, PrintsLinesIntoAPdf) {
 }
 
 TEST(QtPrinter, NoPrinterQueueIsAFailureNotAnEmptyPdf) {
-    if (!QPrinterInfo::availablePrinters().isEmpty())
-        GTEST_SKIP() << "this machine has a printer";
+    if (!QPrinterInfo::availablePrinters().isEmpty()) GTEST_SKIP() << "this machine has a printer";
     QtPrinter printer;
     printer.printLine(QString(QChar(15)));
     EXPECT_FALSE(printer.endDoc());
@@ -269,8 +268,11 @@ TEST(ProgramEnd, TheRealOneLeavesEveryEventLoopOpenDialogsIncluded) {
     bool boxReturned = false;
     QTimer::singleShot(0, &context, [&] {
         QTimer::singleShot(50, &context, [&] { end.end(4); });
-        boxes.show({.text = "abierto", .title = {}, .icon = MessageIcon::Information,
-                    .buttons = MessageButtons::Ok, .defaultButton = 0});
+        boxes.show({.text = "abierto",
+                    .title = {},
+                    .icon = MessageIcon::Information,
+                    .buttons = MessageButtons::Ok,
+                    .defaultButton = 0});
         boxReturned = true;
     });
 

@@ -13,8 +13,8 @@ namespace {
 
 class InstallationSettingsTest : public testing::Test {
 protected:
-    QString write(const QByteArray& content, QFileDevice::Permissions mode = QFileDevice::ReadOwner |
-                                                                             QFileDevice::WriteOwner) {
+    QString write(const QByteArray& content,
+                  QFileDevice::Permissions mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner) {
         const QString path = folder.filePath("zentavo.ini");
         QFile file(path);
         file.open(QIODevice::WriteOnly | QIODevice::Truncate);

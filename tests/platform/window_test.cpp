@@ -46,9 +46,11 @@ TEST_F(MainWindowTest, ScriptedAnswerAndTwoSecondPausaCostNothing) {
     QElapsedTimer real;
     real.start();
 
-    const MessageAnswer answer = terminal.platform.messageBoxes.show(
-        {.text = "¿Desea salir?", .title = {}, .icon = MessageIcon::Question, .buttons = MessageButtons::YesNo,
-         .defaultButton = 1});
+    const MessageAnswer answer = terminal.platform.messageBoxes.show({.text = "¿Desea salir?",
+                                                                      .title = {},
+                                                                      .icon = MessageIcon::Question,
+                                                                      .buttons = MessageButtons::YesNo,
+                                                                      .defaultButton = 1});
     terminal.platform.clock.PAUSA(2);
 
     EXPECT_EQ(answer, MessageAnswer::Yes);

@@ -64,8 +64,7 @@ MessageAnswer QtMessageBoxes::show(const Message& message) {
     box.setDefaultButton(buttonOf(defaultAnswer(message)));
     const int chosen = box.exec();
     for (MessageAnswer answer : answers)
-        if (chosen == buttonOf(answer))
-            return answer;
+        if (chosen == buttonOf(answer)) return answer;
     return defaultAnswer(message);
 }
 

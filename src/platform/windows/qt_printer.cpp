@@ -22,8 +22,7 @@ QFont fontOf(const PrinterFont& font) {
 bool QtPrinter::endDoc() {
     const std::vector<PrintedLine> lines = takeLines();
     error_.clear();
-    if (lines.empty())
-        return true;
+    if (lines.empty()) return true;
 
     QPrinter printer(QPrinter::HighResolution);
     if (!pdfFile_.isEmpty()) {

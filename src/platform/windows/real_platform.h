@@ -9,9 +9,9 @@ namespace zentavo {
 
 struct RealPlatformOptions {
     PathSettings paths;
-    bool setSystemClock = false;    // the installation's choice; the demo always passes false
-    QString organization;           // folder of the per-user settings store
-    QString singleCopyLock;         // lock file that marks a running copy
+    bool setSystemClock = false; // the installation's choice; the demo always passes false
+    QString organization;        // folder of the per-user settings store
+    QString singleCopyLock;      // lock file that marks a running copy
     std::chrono::milliseconds httpTimeout{10000};
 };
 
