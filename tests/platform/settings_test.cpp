@@ -163,6 +163,19 @@ TEST_F(InstallationSettingsTest, RefusesValuesOutOfRange) {
     }
 }
 
+TEST_F(InstallationSettingsTest, TheDocumentedExampleLoads) {
+    QFile example(qEnvironmentVariable("ZENTAVO_SOURCE_DIR") + "/docs/zentavo.example.ini");
+    ASSERT_TRUE(example.open(QIODevice::ReadOnly));
+
+    const InstallationSettings settings = InstallationSettings::load(write(example.readAll()), true);
+
+    EXPECT_EQ(settings.odbcDriver, "FreeTDS");
+    EXPECT_EQ(settings.encryption, Encryption::Request);
+    EXPECT_EQ(settings.paths.devices.value("LPT1"), "/dev/usb/lp0");
+    EXPECT_FALSE(settings.setSystemClock);
+    EXPECT_EQ(settings.regional, RegionalSettings());
+}
+
 TEST(TerminalContext, StartsEmptyOverTheGivenPlatform) {
     FakePlatform fake;
     InstallationSettings settings;
