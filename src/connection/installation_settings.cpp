@@ -17,16 +17,20 @@ QString text(const QSettings& ini, const QString& key, const QString& fallback =
     return value.toString();
 }
 
-QStringList names(const QSettings& ini, const QString& key, const QStringList& fallback, qsizetype count) {
+// A list of exactly N comma-separated names.
+template <std::size_t N>
+std::array<QString, N> names(const QSettings& ini, const QString& key,
+                             const std::array<QString, N>& fallback) {
     const QVariant value = ini.value(key);
     if (!value.isValid()) return fallback;
-    QStringList result =
+    const QStringList list =
         value.typeId() == QMetaType::QStringList ? value.toStringList() : value.toString().split(',');
-    for (QString& name : result)
-        name = name.trimmed();
-    if (result.size() != count)
+    if (static_cast<std::size_t>(list.size()) != N)
         throw InstallationSettingsError(
-            QStringLiteral("%1 must list %2 names separated by commas").arg(key).arg(count));
+            QStringLiteral("%1 must list %2 names separated by commas").arg(key).arg(N));
+    std::array<QString, N> result;
+    for (std::size_t i = 0; i < N; ++i)
+        result[i] = list[static_cast<qsizetype>(i)].trimmed();
     return result;
 }
 
@@ -84,15 +88,6 @@ void refuseIfShared(const QString& path) {
 
 } // namespace
 
-RegionalSettings::RegionalSettings()
-    : dayNames{QStringLiteral("domingo"),   QStringLiteral("lunes"),  QStringLiteral("martes"),
-               QStringLiteral("miércoles"), QStringLiteral("jueves"), QStringLiteral("viernes"),
-               QStringLiteral("sábado")},
-      monthNames{QStringLiteral("enero"),   QStringLiteral("febrero"),   QStringLiteral("marzo"),
-                 QStringLiteral("abril"),   QStringLiteral("mayo"),      QStringLiteral("junio"),
-                 QStringLiteral("julio"),   QStringLiteral("agosto"),    QStringLiteral("septiembre"),
-                 QStringLiteral("octubre"), QStringLiteral("noviembre"), QStringLiteral("diciembre")} {}
-
 QString InstallationSettings::standardPath() {
     return QSettings(QSettings::IniFormat, QSettings::SystemScope, QStringLiteral("Zentavo"),
                      QStringLiteral("zentavo"))
@@ -137,15 +132,15 @@ InstallationSettings InstallationSettings::load(const QString& path, bool mustEx
 
     settings.setSystemClock = flag(ini, QStringLiteral("clock/set_system_clock"), settings.setSystemClock);
 
-    RegionalSettings& regional = settings.regional;
+    Regional& regional = settings.regional;
     regional.thousandsSeparator =
         text(ini, QStringLiteral("regional/thousands_separator"), regional.thousandsSeparator);
     regional.decimalSeparator =
         text(ini, QStringLiteral("regional/decimal_separator"), regional.decimalSeparator);
     regional.amMarker = text(ini, QStringLiteral("regional/am_marker"), regional.amMarker);
     regional.pmMarker = text(ini, QStringLiteral("regional/pm_marker"), regional.pmMarker);
-    regional.dayNames = names(ini, QStringLiteral("regional/day_names"), regional.dayNames, 7);
-    regional.monthNames = names(ini, QStringLiteral("regional/month_names"), regional.monthNames, 12);
+    regional.dayNames = names(ini, QStringLiteral("regional/day_names"), regional.dayNames);
+    regional.monthNames = names(ini, QStringLiteral("regional/month_names"), regional.monthNames);
     return settings;
 }
 

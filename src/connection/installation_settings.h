@@ -4,6 +4,7 @@
 // terminal (mode 0600): the terminal refuses to start otherwise. Every key is described in
 // README.md; docs/zentavo.example.ini is a starting point.
 
+#include "connection/formats.h"
 #include "platform/path_map.h"
 
 #include <QString>
@@ -14,19 +15,6 @@ namespace zentavo {
 
 // Encryption asked of the database connection (FreeTDS's Encryption= values).
 enum class Encryption { Request, Require, Off };
-
-// The regional format of numbers, times and dates shown and printed.
-struct RegionalSettings {
-    QString thousandsSeparator = QStringLiteral(".");
-    QString decimalSeparator = QStringLiteral(",");
-    QString amMarker = QStringLiteral("a.m.");
-    QString pmMarker = QStringLiteral("p.m.");
-    QStringList dayNames;   // 7 names, Sunday first
-    QStringList monthNames; // 12 names, January first
-
-    RegionalSettings();
-    bool operator==(const RegionalSettings&) const = default;
-};
 
 struct InstallationSettings {
     // Database login (never shown, never logged).
@@ -46,7 +34,7 @@ struct InstallationSettings {
 
     PathSettings paths;
     bool setSystemClock = true;
-    RegionalSettings regional;
+    Regional regional; // numbers, times and dates as shown and printed
 
     // The INI file of this machine when --config names none (Qt's system-wide INI location:
     // /etc/xdg/Zentavo/zentavo.ini on Linux).

@@ -27,6 +27,17 @@ protected:
     QTemporaryDir folder;
 };
 
+void expectVenezuelanSpanish(const Regional& regional) {
+    const Regional& defaults = Regional::defaults();
+    EXPECT_EQ(regional.thousandsSeparator, ".");
+    EXPECT_EQ(regional.decimalSeparator, ",");
+    EXPECT_EQ(regional.amMarker, "a.m.");
+    EXPECT_EQ(regional.pmMarker, "p.m.");
+    EXPECT_EQ(regional.dayNames, defaults.dayNames);
+    EXPECT_EQ(regional.monthNames, defaults.monthNames);
+    EXPECT_EQ(regional.dayNames[5], "sábado");
+}
+
 constexpr QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 } // namespace
@@ -68,7 +79,7 @@ thousands_separator=,
 decimal_separator="."
 am_marker=AM
 pm_marker=PM
-day_names=Sun, Mon, Tue, Wed, Thu, Fri, Sat
+day_names=Mon, Tue, Wed, Thu, Fri, Sat, Sun
 month_names=Jan,Feb,Mar,Apr,May,Jun,Jul,Aug,Sep,Oct,Nov,Dec
 )");
 
@@ -95,7 +106,8 @@ month_names=Jan,Feb,Mar,Apr,May,Jun,Jul,Aug,Sep,Oct,Nov,Dec
     EXPECT_EQ(settings.regional.decimalSeparator, ".");
     EXPECT_EQ(settings.regional.amMarker, "AM");
     EXPECT_EQ(settings.regional.pmMarker, "PM");
-    EXPECT_EQ(settings.regional.dayNames, QStringList({"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"}));
+    EXPECT_EQ(settings.regional.dayNames,
+              (std::array<QString, 7>{"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"}));
     EXPECT_EQ(settings.regional.monthNames.at(11), "Dec");
 }
 
@@ -107,12 +119,7 @@ TEST_F(InstallationSettingsTest, MissingFileGivesDefaultsUnlessNamedOnTheCommand
     EXPECT_EQ(settings.odbcDriver, "FreeTDS");
     EXPECT_EQ(settings.encryption, Encryption::Request);
     EXPECT_TRUE(settings.setSystemClock);
-    EXPECT_EQ(settings.regional, RegionalSettings());
-    EXPECT_EQ(settings.regional.thousandsSeparator, ".");
-    EXPECT_EQ(settings.regional.decimalSeparator, ",");
-    EXPECT_EQ(settings.regional.amMarker, "a.m.");
-    EXPECT_EQ(settings.regional.dayNames.at(6), "sábado");
-    EXPECT_EQ(settings.regional.monthNames.at(11), "diciembre");
+    expectVenezuelanSpanish(settings.regional);
     EXPECT_FALSE(settings.paths.drives.value("C").isEmpty());
 
     EXPECT_THROW(InstallationSettings::load(path, true), InstallationSettingsError);
@@ -173,7 +180,7 @@ TEST_F(InstallationSettingsTest, TheDocumentedExampleLoads) {
     EXPECT_EQ(settings.encryption, Encryption::Request);
     EXPECT_EQ(settings.paths.devices.value("LPT1"), "/dev/usb/lp0");
     EXPECT_FALSE(settings.setSystemClock);
-    EXPECT_EQ(settings.regional, RegionalSettings());
+    expectVenezuelanSpanish(settings.regional);
 }
 
 TEST(TerminalContext, StartsEmptyOverTheGivenPlatform) {
