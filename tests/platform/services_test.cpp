@@ -17,6 +17,7 @@
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -138,7 +139,9 @@ TEST(LocalProcesses, StartsTheMappedCommandWithoutAShell) {
 }
 
 TEST(UserSettings, RemembersValuesByApplicationSectionAndKey) {
-    QtUserSettings real("ZentavoTest");
+    QTemporaryDir home;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.path()); // never the user's own
+    QtUserSettings real("Zentavo");
     FakeUserSettings fake;
     for (UserSettings* store : std::initializer_list<UserSettings*>{&real, &fake}) {
         EXPECT_EQ(store->get("WTxtTzentavo", "TextBox", "Text9", "none"), "none");
@@ -147,6 +150,7 @@ TEST(UserSettings, RemembersValuesByApplicationSectionAndKey) {
         EXPECT_EQ(store->get("WTxtTzentavo", "TextBox", "Text0"), "00010101");
         EXPECT_EQ(store->get("TxT_Form", "TextBox", "Text0"), "10");
     }
+    EXPECT_TRUE(QFile::exists(home.filePath("Zentavo/WTxtTzentavo.ini")));
 }
 
 namespace {
