@@ -1,0 +1,86 @@
+#include "platform/files.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+
+namespace zentavo {
+
+TextOutput::TextOutput(std::unique_ptr<QIODevice> device) : device_(std::move(device)) {}
+
+TextOutput::~TextOutput() {
+    close();
+}
+
+bool TextOutput::write(const QString& text) {
+    const QByteArray bytes = text.toLatin1();
+    if (!device_ || device_->write(bytes) != bytes.size()) failed_ = true;
+    return !failed_;
+}
+
+bool TextOutput::close() {
+    if (device_) {
+        if (auto* file = qobject_cast<QFileDevice*>(device_.get()); file && !file->flush()) failed_ = true;
+        device_->close();
+        device_.reset();
+    }
+    return !failed_;
+}
+
+bool Files::writeText(const QString& name, const QString& text) {
+    const auto output = openForOutput(name);
+    return output && output->write(text) && output->close();
+}
+
+bool Files::appendText(const QString& name, const QString& text) {
+    const auto output = openForAppend(name);
+    return output && output->write(text) && output->close();
+}
+
+LocalFiles::LocalFiles(const PathMap& paths) : paths_(paths) {}
+
+bool LocalFiles::exists(const QString& name) const {
+    const QString path = paths_.local(name);
+    return !path.isEmpty() && QFileInfo::exists(path);
+}
+
+std::unique_ptr<TextOutput> LocalFiles::openForOutput(const QString& name) {
+    return open(name, QIODevice::WriteOnly | QIODevice::Truncate);
+}
+
+std::unique_ptr<TextOutput> LocalFiles::openForAppend(const QString& name) {
+    return open(name, QIODevice::WriteOnly | QIODevice::Append);
+}
+
+std::unique_ptr<TextOutput> LocalFiles::open(const QString& name, QIODevice::OpenMode mode) {
+    const QString path = paths_.local(name);
+    if (path.isEmpty()) return nullptr;
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(mode)) return nullptr;
+    return std::make_unique<TextOutput>(std::move(file));
+}
+
+bool FakeFiles::exists(const QString& name) const {
+    return files_.contains(name);
+}
+
+QByteArray FakeFiles::content(const QString& name) const {
+    const auto found = files_.find(name);
+    return found == files_.end() ? QByteArray() : found->second;
+}
+
+std::unique_ptr<TextOutput> FakeFiles::openForOutput(const QString& name) {
+    QByteArray& content = files_[name];
+    content.clear();
+    auto buffer = std::make_unique<QBuffer>(&content);
+    buffer->open(QIODevice::WriteOnly);
+    return std::make_unique<TextOutput>(std::move(buffer));
+}
+
+std::unique_ptr<TextOutput> FakeFiles::openForAppend(const QString& name) {
+    auto buffer = std::make_unique<QBuffer>(&files_[name]);
+    buffer->open(QIODevice::WriteOnly | QIODevice::Append);
+    return std::make_unique<TextOutput>(std::move(buffer));
+}
+
+} // namespace zentavo

@@ -1,0 +1,75 @@
+#pragma once
+// Files and character devices, by their Windows names (see PathMap). Text goes out in Latin-1,
+// where the Spanish letters have the codes the ticket printers expect; line ends are the caller's.
+
+#include "platform/path_map.h"
+
+#include <QByteArray>
+#include <QIODevice>
+#include <map>
+#include <memory>
+
+namespace zentavo {
+
+// A file or device open for text output. Closed when destroyed.
+class TextOutput {
+public:
+    explicit TextOutput(std::unique_ptr<QIODevice> device);
+    ~TextOutput();
+    TextOutput(const TextOutput&) = delete;
+    TextOutput& operator=(const TextOutput&) = delete;
+
+    bool write(const QString& text);
+    // False when something written did not reach the file or device.
+    bool close();
+
+private:
+    std::unique_ptr<QIODevice> device_;
+    bool failed_ = false;
+};
+
+class Files {
+public:
+    virtual ~Files() = default;
+    virtual bool exists(const QString& name) const = 0;
+    // Creates or overwrites the file with `text`.
+    bool writeText(const QString& name, const QString& text);
+    bool appendText(const QString& name, const QString& text);
+    // Opens a file (created or overwritten) or a device for output; null when it cannot.
+    virtual std::unique_ptr<TextOutput> openForOutput(const QString& name) = 0;
+
+protected:
+    virtual std::unique_ptr<TextOutput> openForAppend(const QString& name) = 0;
+};
+
+class LocalFiles : public Files {
+public:
+    explicit LocalFiles(const PathMap& paths);
+    bool exists(const QString& name) const override;
+    std::unique_ptr<TextOutput> openForOutput(const QString& name) override;
+
+protected:
+    std::unique_ptr<TextOutput> openForAppend(const QString& name) override;
+
+private:
+    std::unique_ptr<TextOutput> open(const QString& name, QIODevice::OpenMode mode);
+    const PathMap& paths_;
+};
+
+// For tests: files kept in memory under the names the program used.
+class FakeFiles : public Files {
+public:
+    bool exists(const QString& name) const override;
+    std::unique_ptr<TextOutput> openForOutput(const QString& name) override;
+
+    void add(const QString& name, const QByteArray& content = {}) { files_[name] = content; }
+    QByteArray content(const QString& name) const;
+
+protected:
+    std::unique_ptr<TextOutput> openForAppend(const QString& name) override;
+
+private:
+    std::map<QString, QByteArray> files_; // stable addresses: open buffers point into it
+};
+
+} // namespace zentavo

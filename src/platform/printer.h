@@ -1,0 +1,64 @@
+#pragma once
+// The system printer, used as a line printer: a font, lines at a character column, and the end
+// of the document, which sends it.
+
+#include <QString>
+#include <utility>
+#include <vector>
+
+namespace zentavo {
+
+struct PrinterFont {
+    QString name = QStringLiteral("courier NEW");
+    double points = 8;
+    bool bold = false;
+    bool operator==(const PrinterFont&) const = default;
+};
+
+struct PrintedLine {
+    QString text;
+    int column = 1; // 1: the left edge; the width of one character per column
+    PrinterFont font;
+    bool operator==(const PrintedLine&) const = default;
+};
+
+class Printer {
+public:
+    virtual ~Printer() = default;
+    // The font of the lines that follow.
+    virtual void setFont(const PrinterFont& font) = 0;
+    virtual void printLine(const QString& text, int column = 1) = 0;
+    // Sends the document to the printer. False, with error() saying why, when it could not be
+    // printed (no printer, printer refused it); the lines are discarded either way.
+    virtual bool endDoc() = 0;
+    virtual QString error() const = 0;
+};
+
+// Keeps the lines of the document being built; the real printers render them at endDoc().
+class LinePrinter : public Printer {
+public:
+    void setFont(const PrinterFont& font) override { font_ = font; }
+    void printLine(const QString& text, int column = 1) override { lines_.push_back({text, column, font_}); }
+    QString error() const override { return error_; }
+
+protected:
+    std::vector<PrintedLine> takeLines() { return std::exchange(lines_, {}); }
+    QString error_;
+
+private:
+    PrinterFont font_;
+    std::vector<PrintedLine> lines_;
+};
+
+// For tests: every document sent, as lines. With `available` false every endDoc() fails.
+class FakePrinter : public LinePrinter {
+public:
+    bool endDoc() override;
+    const std::vector<std::vector<PrintedLine>>& documents() const { return documents_; }
+    bool available = true;
+
+private:
+    std::vector<std::vector<PrintedLine>> documents_;
+};
+
+} // namespace zentavo
