@@ -44,14 +44,16 @@ Catalog benchCatalog() {
 SaleSession sessionWithRows(const Catalog& catalog, const TerminalState& terminal, int rowCount) {
     SaleSession session(catalog, terminal);
     session.activate();
-    for (int press = 0; press < 15; ++press) session.pressKey(Qt::Key_L);
+    for (int press = 0; press < 15; ++press)
+        session.pressKey(Qt::Key_L);
     session.fields.Text4 = "100";
     for (int animal = 1; session.plays().WUltJugada() + 1 < rowCount; ++animal) {
         for (size_t i = 0; i < session.animals().size(); ++i)
             if (session.animals()[i].number == animal) session.clickAnimal(static_cast<int>(i), true);
         session.confirmAmount();
     }
-    while (session.plays().WUltJugada() + 1 > rowCount) session.ELIMINA_FILA(session.plays().WUltJugada());
+    while (session.plays().WUltJugada() + 1 > rowCount)
+        session.ELIMINA_FILA(session.plays().WUltJugada());
     return session;
 }
 
@@ -60,7 +62,8 @@ double medianMs(std::vector<SaleSession>& copies, const std::function<void(SaleS
     for (SaleSession& s : copies) {
         const auto start = std::chrono::steady_clock::now();
         work(s);
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     std::nth_element(times.begin(), times.begin() + static_cast<long>(times.size() / 2), times.end());
     return times[times.size() / 2];

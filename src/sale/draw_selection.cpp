@@ -12,11 +12,15 @@ namespace {
 const QString Unchecked = QStringLiteral("0");
 const QString Checked = QStringLiteral("-1");
 
-bool isChecked(const TextRow& offered) { return cellInt(offered[OfferedColumn::Check]) != 0; }
+bool isChecked(const TextRow& offered) {
+    return cellInt(offered[OfferedColumn::Check]) != 0;
+}
 
 } // namespace
 
-int cellInt(const QString& cell) { return static_cast<int>(std::trunc(Val(cell))); }
+int cellInt(const QString& cell) {
+    return static_cast<int>(std::trunc(Val(cell)));
+}
 
 DrawSelection::DrawSelection(const Catalog& catalog) : catalog_(catalog) {}
 
@@ -38,7 +42,8 @@ void DrawSelection::CARGA_GRUPOS(int horaNum) {
     for (int i = 1; i <= catalog_.WNumGrupos; ++i) {
         const TextRow& g = catalog_.WGrupos[static_cast<size_t>(i)];
         if (Val(g[3]) >= horaNum)
-            groups_.push_back({Trim(g[2]) + QStringLiteral(" -") + g[4] + QStringLiteral("-"), cellInt(g[0])});
+            groups_.push_back(
+                {Trim(g[2]) + QStringLiteral(" -") + g[4] + QStringLiteral("-"), cellInt(g[0])});
     }
 }
 
@@ -70,7 +75,8 @@ bool DrawSelection::setProductChecked(int position, bool checked) {
 
 void DrawSelection::AGREGA_SORTEOS(int productCode) {
     for (const TextRow& draw : tablaSorteos_) {
-        if (cellInt(draw[DrawTableColumn::Open]) != 1 || cellInt(draw[DrawTableColumn::Product]) != productCode)
+        if (cellInt(draw[DrawTableColumn::Open]) != 1 ||
+            cellInt(draw[DrawTableColumn::Product]) != productCode)
             continue;
         const int shift = cellInt(draw[DrawTableColumn::Shift]);
         if (shift < 1 || shift > 3 || !turnos_[static_cast<size_t>(shift)].checked) continue;
@@ -98,12 +104,14 @@ void DrawSelection::sortOffered() {
 
 void DrawSelection::DESMARCA_PRODUCTOS() {
     if (!anyProductChecked()) return;
-    for (ProductItem& item : products_) item.checked = false;
+    for (ProductItem& item : products_)
+        item.checked = false;
     sorteosSel_.clear();
 }
 
 void DrawSelection::DESMARCA_SORTEOS() {
-    for (TextRow& offered : sorteosSel_) offered[OfferedColumn::Check] = Unchecked;
+    for (TextRow& offered : sorteosSel_)
+        offered[OfferedColumn::Check] = Unchecked;
 }
 
 void DrawSelection::setTurno(int shift, bool checked) {
@@ -114,7 +122,8 @@ void DrawSelection::setTurno(int shift, bool checked) {
 }
 
 bool DrawSelection::AJUSTA_TURNOS(int horaNum) {
-    for (int shift = 1; shift <= 3; ++shift) turnos_[static_cast<size_t>(shift)].enabled = true;
+    for (int shift = 1; shift <= 3; ++shift)
+        turnos_[static_cast<size_t>(shift)].enabled = true;
     bool productsUnchecked = false;
     const std::array<int, 4> lastTime = {0, 1330, 1801, 2001};
     for (int shift = 1; shift <= 3; ++shift) {
@@ -145,24 +154,30 @@ bool DrawSelection::MARCA_SORTEO(int productCode) {
     return false;
 }
 
-void DrawSelection::chooseDraw(int row) { sorteosSel_.at(static_cast<size_t>(row))[OfferedColumn::Check] = Checked; }
+void DrawSelection::chooseDraw(int row) {
+    sorteosSel_.at(static_cast<size_t>(row))[OfferedColumn::Check] = Checked;
+}
 
 void DrawSelection::reopenAll() {
-    for (TextRow& draw : tablaSorteos_) draw[DrawTableColumn::Open] = QStringLiteral("1");
+    for (TextRow& draw : tablaSorteos_)
+        draw[DrawTableColumn::Open] = QStringLiteral("1");
 }
 
 void DrawSelection::closeReached(int horaNum) {
     for (TextRow& draw : tablaSorteos_)
         if (horaNum >= Val(draw[DrawTableColumn::Closing])) draw[DrawTableColumn::Open] = QStringLiteral("0");
     for (TextRow& offered : sorteosSel_)
-        if (horaNum >= Val(offered[OfferedColumn::Closing])) offered[OfferedColumn::Open] = QStringLiteral("0");
+        if (horaNum >= Val(offered[OfferedColumn::Closing]))
+            offered[OfferedColumn::Open] = QStringLiteral("0");
 }
 
 std::vector<int> DrawSelection::withdrawClosed() {
     std::vector<int> closed;
     for (const TextRow& offered : sorteosSel_)
-        if (cellInt(offered[OfferedColumn::Open]) == 0) closed.push_back(cellInt(offered[OfferedColumn::Code]));
-    std::erase_if(sorteosSel_, [](const TextRow& offered) { return cellInt(offered[OfferedColumn::Open]) != 1; });
+        if (cellInt(offered[OfferedColumn::Open]) == 0)
+            closed.push_back(cellInt(offered[OfferedColumn::Code]));
+    std::erase_if(sorteosSel_,
+                  [](const TextRow& offered) { return cellInt(offered[OfferedColumn::Open]) != 1; });
     return closed;
 }
 
@@ -179,14 +194,17 @@ bool DrawSelection::anyProductChecked() const {
     return std::any_of(products_.begin(), products_.end(), [](const ProductItem& p) { return p.checked; });
 }
 
-bool DrawSelection::anyDrawChecked() const { return std::any_of(sorteosSel_.begin(), sorteosSel_.end(), isChecked); }
+bool DrawSelection::anyDrawChecked() const {
+    return std::any_of(sorteosSel_.begin(), sorteosSel_.end(), isChecked);
+}
 
 std::vector<TextRow> DrawSelection::Carga_Vecsel() const {
     std::vector<TextRow> open;
     for (const TextRow& draw : tablaSorteos_) {
         if (cellInt(draw[DrawTableColumn::Open]) != 1) continue;
         open.push_back({QString(), draw[DrawTableColumn::Description], draw[DrawTableColumn::Code],
-                        draw[DrawTableColumn::Product], draw[DrawTableColumn::Shift], draw[DrawTableColumn::AnimalSet]});
+                        draw[DrawTableColumn::Product], draw[DrawTableColumn::Shift],
+                        draw[DrawTableColumn::AnimalSet]});
     }
     return open;
 }

@@ -16,29 +16,29 @@ namespace zentavo {
 
 // Columns of the draw table (every draw of the catalog).
 namespace DrawTableColumn {
-constexpr int Code = 0;      // "00"
-constexpr int Shift = 1;     // 1, 2 or 3
-constexpr int Closing = 2;   // HHMM text
+constexpr int Code = 0;    // "00"
+constexpr int Shift = 1;   // 1, 2 or 3
+constexpr int Closing = 2; // HHMM text
 constexpr int Product = 3;
 constexpr int ShortCode = 4;
 constexpr int Description = 5;
 constexpr int AnimalSet = 6;
 constexpr int Days = 7;
-constexpr int Open = 8;      // "1" open, "0" closed
-constexpr int One = 9;       // always "1"
+constexpr int Open = 8; // "1" open, "0" closed
+constexpr int One = 9;  // always "1"
 constexpr int Count = 13;
 } // namespace DrawTableColumn
 
 // Columns of the offered draws (the draw grid).
 namespace OfferedColumn {
-constexpr int Check = 0;       // "0" not chosen, "-1" chosen
+constexpr int Check = 0; // "0" not chosen, "-1" chosen
 constexpr int Code = 1;
 constexpr int Shift = 2;
 constexpr int Closing = 3;
 constexpr int Product = 4;
 constexpr int ShortCode = 5;
 constexpr int Description = 6;
-constexpr int Open = 7;        // "1" while open, "0" once closed
+constexpr int Open = 7; // "1" while open, "0" once closed
 constexpr int Count = 11;
 } // namespace OfferedColumn
 

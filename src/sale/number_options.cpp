@@ -6,7 +6,9 @@ namespace zentavo {
 
 namespace {
 
-QString threeDigits(const QString& joined) { return Format(Val(joined), QStringLiteral("000")); }
+QString threeDigits(const QString& joined) {
+    return Format(Val(joined), QStringLiteral("000"));
+}
 
 QStringList permutations(const QString& t) {
     QStringList numbers;
@@ -38,15 +40,20 @@ GeneratedNumbers generateNumbers(int option, const QString& typed) {
     GeneratedNumbers result;
     switch (option) {
     case OptionTriples:
-    case OptionTerminals: result.numbers << t; break;
+    case OptionTerminals:
+        result.numbers << t;
+        break;
     case OptionSeries:
-        for (int d = 0; d <= 9; ++d) result.numbers << threeDigits(QString::number(d) + t);
+        for (int d = 0; d <= 9; ++d)
+            result.numbers << threeDigits(QString::number(d) + t);
         break;
     case OptionRuns:
-        for (int d = 0; d <= 9; ++d) result.numbers << threeDigits(t + QString::number(d));
+        for (int d = 0; d <= 9; ++d)
+            result.numbers << threeDigits(t + QString::number(d));
         break;
     case OptionCentralRuns:
-        for (int d = 0; d <= 9; ++d) result.numbers << threeDigits(Mid(t, 1, 1) + QString::number(d) + Mid(t, 2, 1));
+        for (int d = 0; d <= 9; ++d)
+            result.numbers << threeDigits(Mid(t, 1, 1) + QString::number(d) + Mid(t, 2, 1));
         break;
     case OptionDetailedPermutations:
         if (t.size() < 3 || t.size() > 5)
@@ -54,7 +61,8 @@ GeneratedNumbers generateNumbers(int option, const QString& typed) {
         else
             result.numbers = permutations(t);
         break;
-    default: break; // the summarised permutations generate nothing yet
+    default:
+        break; // the summarised permutations generate nothing yet
     }
     return result;
 }

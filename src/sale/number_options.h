@@ -30,11 +30,12 @@ const std::array<NumberOption, 7>& numberOptions();
 // Message box shown when the summarised permutations are chosen.
 inline const QString NextVersionMessage = QStringLiteral("---Para la Pr+oxim Versión---");
 // Message box shown when the permutations get a text of the wrong length.
-inline const QString PermutationLengthMessage = QStringLiteral("La cadena debe tener entre 3 y 5 caracteres.");
+inline const QString PermutationLengthMessage =
+    QStringLiteral("La cadena debe tener entre 3 y 5 caracteres.");
 
 struct GeneratedNumbers {
-    QStringList numbers;  // WNumeros; empty when the entry adds no plays
-    QString messageBox;   // shown (OK button) when not empty
+    QStringList numbers; // WNumeros; empty when the entry adds no plays
+    QString messageBox;  // shown (OK button) when not empty
 };
 
 // The numbers of the option from the typed text.

@@ -20,28 +20,33 @@ QString highestTyped(int group) {
 // The number field length that moves the triples group on to the amount, per option.
 int advanceLength(int option) {
     switch (option) {
-    case OptionTriples: return 3;
-    case OptionDetailedPermutations: return 5;
+    case OptionTriples:
+        return 3;
+    case OptionDetailedPermutations:
+        return 5;
     case OptionTerminals:
     case OptionSeries:
     case OptionRuns:
-    case OptionCentralRuns: return 2;
-    default: return -1;
+    case OptionCentralRuns:
+        return 2;
+    default:
+        return -1;
     }
 }
 
 } // namespace
 
 bool entryFieldAccepts(int qtKey) {
-    return (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) || qtKey == Qt::Key_Backspace || qtKey == Qt::Key_Return ||
-           qtKey == Qt::Key_Enter;
+    return (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) || qtKey == Qt::Key_Backspace ||
+           qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter;
 }
 
 NumberEnter numberFieldEnter(const QString& text, int group, int option) {
     const QString t = Trim(text);
     if (t.isEmpty()) return {Focus::Stay, QStringLiteral("..Indique Número del Animalito")};
     if (t == QLatin1String("0") && group < 3) return {Focus::Amount, {}};
-    if (t.size() > 1 && (option == OptionTriples || option == OptionDetailedPermutations)) return {Focus::Amount, {}};
+    if (t.size() > 1 && (option == OptionTriples || option == OptionDetailedPermutations))
+        return {Focus::Amount, {}};
     return {};
 }
 
@@ -65,8 +70,8 @@ std::vector<AnimalItem> CARGA_ANIMALES(const Catalog& catalog, int group) {
     for (int i = 1; i <= catalog.WNumAnimales; ++i) {
         const TextRow& a = catalog.WListaAnimales[static_cast<size_t>(i)];
         if (static_cast<int>(Val(a[3])) != group) continue;
-        items.push_back({QStringLiteral(" ") + a[2].leftJustified(2, QLatin1Char(' '), true) + QStringLiteral("-") +
-                             a[1].left(13),
+        items.push_back({QStringLiteral(" ") + a[2].leftJustified(2, QLatin1Char(' '), true) +
+                             QStringLiteral("-") + a[1].left(13),
                          static_cast<int>(Val(a[0]))});
     }
     std::stable_sort(items.begin(), items.end(), [](const AnimalItem& x, const AnimalItem& y) {
@@ -111,7 +116,9 @@ AmountCheck VALIDA_MONTO(const QString& text, double jugadaMinima, double jugada
     return check;
 }
 
-bool needsSign(int group, const QString& signText) { return group == 5 && Trim(signText).isEmpty(); }
+bool needsSign(int group, const QString& signText) {
+    return group == 5 && Trim(signText).isEmpty();
+}
 
 SignCheck checkSign(const Catalog& catalog, const QString& signText, const QString& numberText) {
     if (signText > QLatin1String("36") || signText == numberText) return {};

@@ -56,9 +56,9 @@ ListedAnimal animalOfItem(const Catalog& catalog, int group, const QString& item
 // VALIDA_MONTO on the amount field.
 struct AmountCheck {
     bool accepted = false;
-    double amount = 0;  // MontoJugada when accepted
-    QString fieldText;  // the amount field afterwards
-    QString message;    // shown in the status line and for `seconds` as a notice when refused
+    double amount = 0; // MontoJugada when accepted
+    QString fieldText; // the amount field afterwards
+    QString message;   // shown in the status line and for `seconds` as a notice when refused
     int seconds = 0;
 };
 AmountCheck VALIDA_MONTO(const QString& text, double jugadaMinima, double jugadaMaxima);

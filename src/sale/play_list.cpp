@@ -7,7 +7,9 @@ namespace zentavo {
 
 namespace {
 
-QString amountText(double amount) { return Format(amount, QStringLiteral("#####0")); }
+QString amountText(double amount) {
+    return Format(amount, QStringLiteral("#####0"));
+}
 
 // A cell's sort key: its number when it holds one, otherwise its text.
 struct SortKey {
@@ -29,11 +31,13 @@ QString playDescription(const QString& description) {
 PlayList::PlayList(const Regional& regional) : regional_(regional) {}
 
 QString PlayList::summaryLine() const {
-    return QStringLiteral("TOTAL JUGADAS = ") + QString::number(WUltJugada() + 1) + QStringLiteral("    Bs. ") +
-           text3_;
+    return QStringLiteral("TOTAL JUGADAS = ") + QString::number(WUltJugada() + 1) +
+           QStringLiteral("    Bs. ") + text3_;
 }
 
-double PlayList::cellNumber(const QString& cell) const { return NumberFromText(cell, regional_).value_or(0); }
+double PlayList::cellNumber(const QString& cell) const {
+    return NumberFromText(cell, regional_).value_or(0);
+}
 
 int PlayList::findAnimalRow(int drawCode, int animal) const {
     for (size_t i = 0; i < rows_.size(); ++i) {
@@ -83,7 +87,8 @@ AddResult PlayList::AGREGA_JUGADA(const EntryPlays& entry, const std::vector<Ent
     QString refusal;
     for (const EntryDraw& draw : draws) {
         if (triples) {
-            for (const QString& number : entry.numbers) rows_.push_back(newRow(entry, draw, number, catalog));
+            for (const QString& number : entry.numbers)
+                rows_.push_back(newRow(entry, draw, number, catalog));
             continue;
         }
         for (int animal : entry.animals) {
@@ -125,7 +130,8 @@ void PlayList::SUMA_TOTAL() {
 Removal PlayList::ELIMINA_ULTIMA() {
     if (secEntrada_ == 0) return Removal::Nothing;
     if (secEntrada_ == 1) return Removal::EmptyTicket;
-    std::erase_if(rows_, [this](const PlayRow& r) { return cellNumber(r[PlayColumn::Entry]) == secEntrada_; });
+    std::erase_if(rows_,
+                  [this](const PlayRow& r) { return cellNumber(r[PlayColumn::Entry]) == secEntrada_; });
     --secEntrada_;
     SUMA_TOTAL();
     return Removal::Removed;
@@ -167,7 +173,8 @@ void PlayList::sortRows() {
 
     std::vector<PlayRow> sorted;
     sorted.reserve(rows_.size());
-    for (size_t i : order) sorted.push_back(std::move(rows_[i]));
+    for (size_t i : order)
+        sorted.push_back(std::move(rows_[i]));
     rows_ = std::move(sorted);
 }
 

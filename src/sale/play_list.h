@@ -17,19 +17,19 @@ namespace zentavo {
 
 // Columns of a play row. Rows made by the duplication window use the same layout.
 namespace PlayColumn {
-constexpr int Group = 0;          // group code (also the animal set); "3" for triples
-constexpr int Product = 1;        // product code of the draw, "00"
-constexpr int Draw = 2;           // draw code, "00"
-constexpr int Number = 3;         // animal index "00", or the triple number
-constexpr int Requested = 4;      // amount requested, "#####0"
-constexpr int Description = 5;    // draw description without "de la "
-constexpr int AnimalName = 6;     // empty for triples
-constexpr int Shown = 7;          // amount requested as shown after validation
-constexpr int Accepted = 8;       // amount accepted ("##0.00" after validation)
-constexpr int Entry = 9;          // SecEntrada of the entry that made the row
-constexpr int ServerCode = 10;    // code sent to the server: animal code or the triple number
-constexpr int MadeAt = 11;        // row index when the row was made, "000"
-constexpr int Typed = 13;         // copy of column 3; for triples the typed number, "00"
+constexpr int Group = 0;       // group code (also the animal set); "3" for triples
+constexpr int Product = 1;     // product code of the draw, "00"
+constexpr int Draw = 2;        // draw code, "00"
+constexpr int Number = 3;      // animal index "00", or the triple number
+constexpr int Requested = 4;   // amount requested, "#####0"
+constexpr int Description = 5; // draw description without "de la "
+constexpr int AnimalName = 6;  // empty for triples
+constexpr int Shown = 7;       // amount requested as shown after validation
+constexpr int Accepted = 8;    // amount accepted ("##0.00" after validation)
+constexpr int Entry = 9;       // SecEntrada of the entry that made the row
+constexpr int ServerCode = 10; // code sent to the server: animal code or the triple number
+constexpr int MadeAt = 11;     // row index when the row was made, "000"
+constexpr int Typed = 13;      // copy of column 3; for triples the typed number, "00"
 constexpr int ServerCodeCopy = 14;
 constexpr int Count = 15;
 } // namespace PlayColumn
@@ -64,9 +64,9 @@ struct AddResult {
 
 // What a removal asks of the screen.
 enum class Removal {
-    Nothing,       // no row changed
-    Removed,       // rows went; the summary line and totals are to be shown again
-    EmptyTicket,   // the ticket is to be emptied (LIMPIA_TICKET)
+    Nothing,     // no row changed
+    Removed,     // rows went; the summary line and totals are to be shown again
+    EmptyTicket, // the ticket is to be emptied (LIMPIA_TICKET)
 };
 
 class PlayList {
@@ -86,7 +86,8 @@ public:
 
     // Adds the rows of one entry on the given draws (in grid order), merging an animal already
     // on the same draw, then totals and sorts.
-    AddResult AGREGA_JUGADA(const EntryPlays& entry, const std::vector<EntryDraw>& draws, const Catalog& catalog);
+    AddResult AGREGA_JUGADA(const EntryPlays& entry, const std::vector<EntryDraw>& draws,
+                            const Catalog& catalog);
 
     void SUMA_TOTAL();
 

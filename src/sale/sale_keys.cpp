@@ -31,9 +31,12 @@ constexpr std::array<ProductKeyRow, 11> ProductKeys = {{
 
 SaleAction saleAction(int qtKey) {
     switch (qtKey) {
-    case Qt::Key_O: return SaleAction::ToggleHelp;
-    case Qt::Key_N: return SaleAction::FocusNumber;
-    case Qt::Key_M: return SaleAction::FocusAmount;
+    case Qt::Key_O:
+        return SaleAction::ToggleHelp;
+    case Qt::Key_N:
+        return SaleAction::FocusNumber;
+    case Qt::Key_M:
+        return SaleAction::FocusAmount;
     case Qt::Key_Y:
     case Qt::Key_Z:
     case Qt::Key_L:
@@ -43,20 +46,30 @@ SaleAction saleAction(int qtKey) {
     case Qt::Key_T:
     case Qt::Key_E:
     case Qt::Key_F:
-    case Qt::Key_C: return SaleAction::ProductKey;
-    case Qt::Key_R: return SaleAction::RouletteKey;
-    case Qt::Key_J: return SaleAction::SecondGroup;
-    case Qt::Key_I: return SaleAction::ThirdGroup;
-    case Qt::Key_B: return SaleAction::ClearSelection;
-    case Qt::Key_K: return SaleAction::OpenTicketQuery;
-    case Qt::Key_X: return SaleAction::ClearTicket;
-    case Qt::Key_U: return SaleAction::RemoveLastEntry;
-    case Qt::Key_D: return SaleAction::DuplicatePlays;
+    case Qt::Key_C:
+        return SaleAction::ProductKey;
+    case Qt::Key_R:
+        return SaleAction::RouletteKey;
+    case Qt::Key_J:
+        return SaleAction::SecondGroup;
+    case Qt::Key_I:
+        return SaleAction::ThirdGroup;
+    case Qt::Key_B:
+        return SaleAction::ClearSelection;
+    case Qt::Key_K:
+        return SaleAction::OpenTicketQuery;
+    case Qt::Key_X:
+        return SaleAction::ClearTicket;
+    case Qt::Key_U:
+        return SaleAction::RemoveLastEntry;
+    case Qt::Key_D:
+        return SaleAction::DuplicatePlays;
     case Qt::Key_F12:
     case Qt::Key_Plus:  // the keypad "+" and Shift with the "=" key
     case Qt::Key_Equal: // the "+" key, unshifted
         return SaleAction::PrintTicket;
-    default: return SaleAction::None;
+    default:
+        return SaleAction::None;
     }
 }
 

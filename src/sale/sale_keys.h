@@ -11,19 +11,19 @@ namespace zentavo {
 
 enum class SaleAction {
     None,
-    ToggleHelp,       // O
-    FocusNumber,      // N
-    FocusAmount,      // M
-    ProductKey,       // Y Z L A G V T E F C
-    RouletteKey,      // R: product key in group 1, otherwise the first group
-    SecondGroup,      // J
-    ThirdGroup,       // I
-    ClearSelection,   // B
-    OpenTicketQuery,  // K
-    ClearTicket,      // X
-    RemoveLastEntry,  // U
-    DuplicatePlays,   // D
-    PrintTicket,      // F12, "+"
+    ToggleHelp,      // O
+    FocusNumber,     // N
+    FocusAmount,     // M
+    ProductKey,      // Y Z L A G V T E F C
+    RouletteKey,     // R: product key in group 1, otherwise the first group
+    SecondGroup,     // J
+    ThirdGroup,      // I
+    ClearSelection,  // B
+    OpenTicketQuery, // K
+    ClearTicket,     // X
+    RemoveLastEntry, // U
+    DuplicatePlays,  // D
+    PrintTicket,     // F12, "+"
 };
 
 // The action of a key (Qt key code, letters with or without Shift).

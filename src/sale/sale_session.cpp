@@ -45,7 +45,8 @@ ScreenUpdate SaleSession::activate() {
     GrupoActual = 1;
     selection_.CARGA_SORTEOS();
     helpShown = false;
-    for (int shift = 1; shift <= 3; ++shift) selection_.setTurno(shift, true);
+    for (int shift = 1; shift <= 3; ++shift)
+        selection_.setTurno(shift, true);
     selection_.CARGA_GRUPOS(terminal_.WHoraNum);
     if (!selection_.groups().empty()) {
         update.merge(selectGroup(0));
@@ -132,7 +133,8 @@ ScreenUpdate SaleSession::clickAnimal(int position, bool checked) {
         fields.Text7.clear();
         return update;
     }
-    const ListedAnimal animal = animalOfItem(catalog_, GrupoActual, animals_[static_cast<size_t>(position)].text);
+    const ListedAnimal animal =
+        animalOfItem(catalog_, GrupoActual, animals_[static_cast<size_t>(position)].text);
     fields.Text6 = animal.name;
     fields.Text7 = animal.index;
     update.focus = Focus::Amount;
@@ -166,12 +168,16 @@ std::optional<ScreenUpdate> SaleSession::VERIFICA_SELECCION(std::optional<int> c
     return std::nullopt;
 }
 
-void SaleSession::LIMPIA_ANIMALES() { std::fill(animalChecked_.begin(), animalChecked_.end(), false); }
+void SaleSession::LIMPIA_ANIMALES() {
+    std::fill(animalChecked_.begin(), animalChecked_.end(), false);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Entry fields
 
-ScreenUpdate SaleSession::numberFocused() { return VERIFICA_SELECCION().value_or(ScreenUpdate{}); }
+ScreenUpdate SaleSession::numberFocused() {
+    return VERIFICA_SELECCION().value_or(ScreenUpdate{});
+}
 
 ScreenUpdate SaleSession::numberChanged() {
     ScreenUpdate update;
@@ -329,9 +335,14 @@ ScreenUpdate SaleSession::LIMPIA_TICKET() {
 ScreenUpdate SaleSession::ELIMINA_FILA(int row) {
     ScreenUpdate update;
     switch (plays_.ELIMINA_FILA(row)) {
-    case Removal::Nothing: break;
-    case Removal::Removed: update.statusLine = plays_.summaryLine(); break;
-    case Removal::EmptyTicket: update.merge(LIMPIA_TICKET()); break;
+    case Removal::Nothing:
+        break;
+    case Removal::Removed:
+        update.statusLine = plays_.summaryLine();
+        break;
+    case Removal::EmptyTicket:
+        update.merge(LIMPIA_TICKET());
+        break;
     }
     return update;
 }
@@ -362,13 +373,19 @@ ScreenUpdate SaleSession::groupKey(int position, int productCode) {
 ScreenUpdate SaleSession::pressKey(int qtKey) {
     ScreenUpdate update;
     switch (saleAction(qtKey)) {
-    case SaleAction::None: update.handled = false; break;
+    case SaleAction::None:
+        update.handled = false;
+        break;
     case SaleAction::ToggleHelp:
         helpShown = !helpShown;
         update.focus = Focus::Number;
         break;
-    case SaleAction::FocusNumber: update.focus = Focus::Number; break;
-    case SaleAction::FocusAmount: update.focus = Focus::Amount; break;
+    case SaleAction::FocusNumber:
+        update.focus = Focus::Number;
+        break;
+    case SaleAction::FocusAmount:
+        update.focus = Focus::Amount;
+        break;
     case SaleAction::ProductKey: {
         const ProductKey key = *productKey(qtKey);
         update.merge(productKeyPressed(key.letter, key.productCode));
@@ -382,30 +399,47 @@ ScreenUpdate SaleSession::pressKey(int qtKey) {
             update.merge(selectGroup(0));
         }
         break;
-    case SaleAction::SecondGroup: update.merge(groupKey(1, SecondGroupProduct)); break;
-    case SaleAction::ThirdGroup: update.merge(groupKey(2, ThirdGroupProduct)); break;
+    case SaleAction::SecondGroup:
+        update.merge(groupKey(1, SecondGroupProduct));
+        break;
+    case SaleAction::ThirdGroup:
+        update.merge(groupKey(2, ThirdGroupProduct));
+        break;
     case SaleAction::ClearSelection:
         uncheckProducts(update);
         fields.Text4 = OneBlank;
         fields.Text2 = OneBlank;
         fields.Text6.clear();
         break;
-    case SaleAction::OpenTicketQuery: update.window = WindowAction::OpenTicketQuery; break;
-    case SaleAction::ClearTicket: update.merge(LIMPIA_TICKET()); break;
+    case SaleAction::OpenTicketQuery:
+        update.window = WindowAction::OpenTicketQuery;
+        break;
+    case SaleAction::ClearTicket:
+        update.merge(LIMPIA_TICKET());
+        break;
     case SaleAction::RemoveLastEntry:
         if (plays_.WUltJugada() == -1) {
             update.notices.push_back({NothingToRemove, 1});
             break;
         }
         switch (plays_.ELIMINA_ULTIMA()) {
-        case Removal::Nothing: break;
-        case Removal::Removed: LIMPIA_ANIMALES(); break;
-        case Removal::EmptyTicket: update.merge(LIMPIA_TICKET()); break;
+        case Removal::Nothing:
+            break;
+        case Removal::Removed:
+            LIMPIA_ANIMALES();
+            break;
+        case Removal::EmptyTicket:
+            update.merge(LIMPIA_TICKET());
+            break;
         }
         update.statusLine = plays_.summaryLine();
         break;
-    case SaleAction::DuplicatePlays: update.window = WindowAction::DuplicatePlays; break;
-    case SaleAction::PrintTicket: update.window = WindowAction::PrintTicket; break;
+    case SaleAction::DuplicatePlays:
+        update.window = WindowAction::DuplicatePlays;
+        break;
+    case SaleAction::PrintTicket:
+        update.window = WindowAction::PrintTicket;
+        break;
     }
     return update;
 }

@@ -28,15 +28,15 @@ struct Notice {
 enum class WindowAction { None, OpenTicketQuery, DuplicatePlays, PrintTicket };
 
 struct ScreenUpdate {
-    bool handled = true;                // false: the key is not a command
-    std::vector<Notice> notices;        // shown one after the other
-    std::optional<QString> statusLine;  // the status line afterwards
+    bool handled = true;               // false: the key is not a command
+    std::vector<Notice> notices;       // shown one after the other
+    std::optional<QString> statusLine; // the status line afterwards
     Focus focus = Focus::Stay;
-    QString messageBox;                 // a message box with OK only, when not empty
-    std::optional<int> scrollTopRow;    // scroll the play grid so this row is on top
-    bool ticketEmptied = false;         // LIMPIA_TICKET ran: hide the notice, stop the blinking,
-                                        // restart the clock refresh, poll the bank's messages
-    bool restartClosingCount = false;   // the periodic closing check counts from 0 again
+    QString messageBox;               // a message box with OK only, when not empty
+    std::optional<int> scrollTopRow;  // scroll the play grid so this row is on top
+    bool ticketEmptied = false;       // LIMPIA_TICKET ran: hide the notice, stop the blinking,
+                                      // restart the clock refresh, poll the bank's messages
+    bool restartClosingCount = false; // the periodic closing check counts from 0 again
     WindowAction window = WindowAction::None;
 
     void merge(const ScreenUpdate& later);
@@ -63,8 +63,8 @@ public:
     int OpcionNumero = 0;
     double MontoJugada = 0;
     bool Activada = false;
-    bool helpShown = false;            // the key help is on screen
-    QString numberLabel;               // caption of the number field
+    bool helpShown = false; // the key help is on screen
+    QString numberLabel;    // caption of the number field
     EntryFields fields;
 
     PlayList& plays() { return plays_; }

@@ -16,7 +16,8 @@ protected:
 
     std::vector<QString> offered(int column) const {
         std::vector<QString> values;
-        for (const TextRow& r : selection.SorteosSel()) values.push_back(r[static_cast<size_t>(column)]);
+        for (const TextRow& r : selection.SorteosSel())
+            values.push_back(r[static_cast<size_t>(column)]);
         return values;
     }
     std::vector<QString> checkedCodes() const {
@@ -41,7 +42,8 @@ TEST_F(DrawSelectionTest, GroupsStayListedUntilTheirClosingTime) {
     for (const Case& c : cases) {
         selection.CARGA_GRUPOS(c.horaNum);
         std::vector<QString> texts;
-        for (const GroupItem& g : selection.groups()) texts.push_back(g.text);
+        for (const GroupItem& g : selection.groups())
+            texts.push_back(g.text);
         EXPECT_EQ(texts, c.listed) << "at " << c.horaNum;
     }
     EXPECT_EQ(selection.groups().front().code, 1);
@@ -72,6 +74,10 @@ TEST_F(DrawSelectionTest, ASecondProductKeepsCheckMarksAndUncheckingClearsThem) 
     selection.setProductChecked(2, true);
     EXPECT_EQ(offered(OfferedColumn::Code), (std::vector<QString>{"01", "03", "04", "05", "07", "09", "12"}));
     EXPECT_EQ(checkedCodes(), (std::vector<QString>{"03"}));
+    selection.DESMARCA_SORTEOS();
+    EXPECT_TRUE(checkedCodes().empty());
+    EXPECT_EQ(offered(OfferedColumn::Code).size(), 7u) << "the draws stay offered";
+    selection.chooseDraw(1);
     selection.setProductChecked(2, false);
     EXPECT_TRUE(checkedCodes().empty());
     EXPECT_EQ(offered(OfferedColumn::Code).size(), 5u);
@@ -83,7 +89,8 @@ TEST_F(DrawSelectionTest, AProductKeyPressedThreeTimesChecksTheFirstThreeOpenDra
     const std::optional<int> position = selection.BUSCA_TECLA("L");
     ASSERT_TRUE(position);
     selection.setProductChecked(*position, true);
-    for (int press = 0; press < 3; ++press) EXPECT_TRUE(selection.MARCA_SORTEO(1));
+    for (int press = 0; press < 3; ++press)
+        EXPECT_TRUE(selection.MARCA_SORTEO(1));
     EXPECT_EQ(checkedCodes(), (std::vector<QString>{"03", "07", "09"}));
     EXPECT_FALSE(selection.BUSCA_TECLA("J"));
 }

@@ -49,12 +49,14 @@ TEST(NumberField, AdvanceAndEnterByGroupAndOption) {
         Focus onEnter;
     };
     const Case cases[] = {
-        {"0", 1, 0, false, Focus::Amount},  {"00", 1, 0, true, Focus::Amount}, {"5", 1, 0, false, Focus::Stay},
-        {"05", 2, 2, true, Focus::Stay},    {"12", 4, 0, false, Focus::Amount}, {"0", 4, 0, false, Focus::Stay},
-        {"12", 3, 0, false, Focus::Amount}, {"123", 3, 0, true, Focus::Amount}, {"7", 3, 2, false, Focus::Stay},
-        {"12", 3, 2, true, Focus::Stay},    {"12", 3, 1, true, Focus::Stay},    {"12", 3, 4, true, Focus::Stay},
-        {"12", 3, 5, true, Focus::Stay},    {"1234", 3, 3, false, Focus::Amount}, {"12345", 3, 3, true, Focus::Amount},
-        {"12", 3, 6, false, Focus::Stay},
+        {"0", 1, 0, false, Focus::Amount},    {"00", 1, 0, true, Focus::Amount},
+        {"5", 1, 0, false, Focus::Stay},      {"05", 2, 2, true, Focus::Stay},
+        {"12", 4, 0, false, Focus::Amount},   {"0", 4, 0, false, Focus::Stay},
+        {"12", 3, 0, false, Focus::Amount},   {"123", 3, 0, true, Focus::Amount},
+        {"7", 3, 2, false, Focus::Stay},      {"12", 3, 2, true, Focus::Stay},
+        {"12", 3, 1, true, Focus::Stay},      {"12", 3, 4, true, Focus::Stay},
+        {"12", 3, 5, true, Focus::Stay},      {"1234", 3, 3, false, Focus::Amount},
+        {"12345", 3, 3, true, Focus::Amount}, {"12", 3, 6, false, Focus::Stay},
     };
     for (const Case& c : cases) {
         const QString label = QStringLiteral("%1 group %2 option %3").arg(c.text).arg(c.group).arg(c.option);
@@ -65,7 +67,8 @@ TEST(NumberField, AdvanceAndEnterByGroupAndOption) {
 }
 
 TEST(NumberField, TakesDigitsBackspaceAndEnterOnly) {
-    for (int key : {int(Qt::Key_0), int(Qt::Key_9), int(Qt::Key_Backspace), int(Qt::Key_Return), int(Qt::Key_Enter)})
+    for (int key :
+         {int(Qt::Key_0), int(Qt::Key_9), int(Qt::Key_Backspace), int(Qt::Key_Return), int(Qt::Key_Enter)})
         EXPECT_TRUE(entryFieldAccepts(key)) << key;
     for (int key : {int(Qt::Key_X), int(Qt::Key_Minus), int(Qt::Key_Period), int(Qt::Key_Space)})
         EXPECT_FALSE(entryFieldAccepts(key)) << key;
@@ -80,10 +83,10 @@ TEST(AnimalCheck, TypedNumbersAreComparedAsTextWithTheLastAnimal) {
         QString index, name;
     };
     const Case cases[] = {
-        {1, "05", true, "5", "LEON"},    {1, "36", true, "36", "CULEBRA"}, {1, "37", false, "", ""},
-        {1, "5", false, "", ""},         {1, "0", true, "37", "DELFIN"},   {1, "00", true, "38", "BALLENA"},
-        {2, "72", true, "72", "SELVA 72"}, {2, "73", false, "", ""},       {2, "8", false, "", ""},
-        {5, "40", true, "40", ""},       {3, "999", true, "", ""},
+        {1, "05", true, "5", "LEON"},      {1, "36", true, "36", "CULEBRA"}, {1, "37", false, "", ""},
+        {1, "5", false, "", ""},           {1, "0", true, "37", "DELFIN"},   {1, "00", true, "38", "BALLENA"},
+        {2, "72", true, "72", "SELVA 72"}, {2, "73", false, "", ""},         {2, "8", false, "", ""},
+        {5, "40", true, "40", ""},         {3, "999", true, "", ""},
     };
     for (const Case& c : cases) {
         const AnimalCheck check = checkTypedAnimal(catalog, c.group, c.typed);
@@ -114,7 +117,9 @@ TEST(AnimalList, ItemsSortedByTextAndReadBack) {
 }
 
 TEST(NumberOptions, GeneratedLists) {
-    const auto numbers = [](int option, const QString& typed) { return generateNumbers(option, typed).numbers; };
+    const auto numbers = [](int option, const QString& typed) {
+        return generateNumbers(option, typed).numbers;
+    };
     EXPECT_EQ(numbers(OptionTriples, "123"), QStringList{"123"});
     EXPECT_EQ(numbers(OptionTerminals, "12"), QStringList{"12"});
     EXPECT_EQ(numbers(OptionSeries, "7"),
@@ -130,7 +135,8 @@ TEST(NumberOptions, GeneratedLists) {
     ASSERT_EQ(four.size(), 24);
     EXPECT_EQ(four.mid(0, 7), (QStringList{"123", "124", "132", "134", "142", "143", "213"}));
     EXPECT_EQ(four.last(), "432");
-    EXPECT_EQ(numbers(OptionDetailedPermutations, "112"), (QStringList{"112", "121", "112", "121", "211", "211"}));
+    EXPECT_EQ(numbers(OptionDetailedPermutations, "112"),
+              (QStringList{"112", "121", "112", "121", "211", "211"}));
     EXPECT_EQ(numbers(OptionDetailedPermutations, "12345").size(), 60);
 
     for (const QString& wrong : {QStringLiteral("12"), QStringLiteral("123456")}) {
@@ -161,20 +167,29 @@ TEST(SaleKeys, EveryKeyOfTheTable) {
         SaleAction action;
     };
     const Case cases[] = {
-        {Qt::Key_O, SaleAction::ToggleHelp},        {Qt::Key_N, SaleAction::FocusNumber},
-        {Qt::Key_M, SaleAction::FocusAmount},       {Qt::Key_C, SaleAction::ProductKey},
-        {Qt::Key_R, SaleAction::RouletteKey},       {Qt::Key_J, SaleAction::SecondGroup},
-        {Qt::Key_I, SaleAction::ThirdGroup},        {Qt::Key_B, SaleAction::ClearSelection},
-        {Qt::Key_K, SaleAction::OpenTicketQuery},   {Qt::Key_X, SaleAction::ClearTicket},
-        {Qt::Key_U, SaleAction::RemoveLastEntry},   {Qt::Key_D, SaleAction::DuplicatePlays},
-        {Qt::Key_F12, SaleAction::PrintTicket},     {Qt::Key_Plus, SaleAction::PrintTicket},
-        {Qt::Key_W, SaleAction::None},              {Qt::Key_5, SaleAction::None},
+        {Qt::Key_O, SaleAction::ToggleHelp},
+        {Qt::Key_N, SaleAction::FocusNumber},
+        {Qt::Key_M, SaleAction::FocusAmount},
+        {Qt::Key_C, SaleAction::ProductKey},
+        {Qt::Key_R, SaleAction::RouletteKey},
+        {Qt::Key_J, SaleAction::SecondGroup},
+        {Qt::Key_I, SaleAction::ThirdGroup},
+        {Qt::Key_B, SaleAction::ClearSelection},
+        {Qt::Key_K, SaleAction::OpenTicketQuery},
+        {Qt::Key_X, SaleAction::ClearTicket},
+        {Qt::Key_U, SaleAction::RemoveLastEntry},
+        {Qt::Key_D, SaleAction::DuplicatePlays},
+        {Qt::Key_F12, SaleAction::PrintTicket},
+        {Qt::Key_Plus, SaleAction::PrintTicket},
+        {Qt::Key_W, SaleAction::None},
+        {Qt::Key_5, SaleAction::None},
     };
-    for (const Case& c : cases) EXPECT_EQ(saleAction(c.key), c.action) << c.key;
+    for (const Case& c : cases)
+        EXPECT_EQ(saleAction(c.key), c.action) << c.key;
 
-    const std::pair<int, int> products[] = {{Qt::Key_L, 1}, {Qt::Key_A, 2},  {Qt::Key_Z, 3},  {Qt::Key_R, 6},
-                                            {Qt::Key_G, 9}, {Qt::Key_Y, 11}, {Qt::Key_V, 17}, {Qt::Key_T, 20},
-                                            {Qt::Key_E, 21}, {Qt::Key_F, 22}, {Qt::Key_C, 23}};
+    const std::pair<int, int> products[] = {
+        {Qt::Key_L, 1},  {Qt::Key_A, 2},  {Qt::Key_Z, 3},  {Qt::Key_R, 6},  {Qt::Key_G, 9}, {Qt::Key_Y, 11},
+        {Qt::Key_V, 17}, {Qt::Key_T, 20}, {Qt::Key_E, 21}, {Qt::Key_F, 22}, {Qt::Key_C, 23}};
     for (const auto& [key, code] : products) {
         const std::optional<ProductKey> p = productKey(key);
         ASSERT_TRUE(p) << key;

@@ -24,7 +24,8 @@ protected:
         e.amount = amount;
         return plays.AGREGA_JUGADA(e, draws, catalog);
     }
-    AddResult triples(QStringList numbers, double amount, std::vector<EntryDraw> draws, QString typed = "123") {
+    AddResult triples(QStringList numbers, double amount, std::vector<EntryDraw> draws,
+                      QString typed = "123") {
         EntryPlays e;
         e.group = 3;
         e.numbers = std::move(numbers);
@@ -34,7 +35,8 @@ protected:
     }
     std::vector<QString> column(int c) const {
         std::vector<QString> values;
-        for (const PlayRow& r : plays.rows()) values.push_back(r[static_cast<size_t>(c)]);
+        for (const PlayRow& r : plays.rows())
+            values.push_back(r[static_cast<size_t>(c)]);
         return values;
     }
 };
@@ -43,10 +45,11 @@ TEST_F(PlayListTest, RowsCarryTheFifteenColumns) {
     animals({37}, 250, {ruleta});
     triples({"007"}, 100, {triple}, "7");
     ASSERT_EQ(plays.rows().size(), 2u);
-    const PlayRow expectedAnimal = {"1",   "02",    "02", "37", "250", "Ruleta Suerte 1PM", "DELFIN", "250",
-                                    "250", "1",     "0",  "000", "",   "37",               "0"};
-    const PlayRow expectedTriple = {"3",   "18", "25", "007", "100", "TRIPLE ZULIA 7PM", "", "100",
-                                    "100", "2",  "007", "001", "",   "07",               ""};
+    const PlayRow expectedAnimal = {"1",      "02",  "02",  "37", "250", "Ruleta Suerte 1PM",
+                                    "DELFIN", "250", "250", "1",  "0",   "000",
+                                    "",       "37",  "0"};
+    const PlayRow expectedTriple = {
+        "3", "18", "25", "007", "100", "TRIPLE ZULIA 7PM", "", "100", "100", "2", "007", "001", "", "07", ""};
     EXPECT_EQ(plays.rows()[0], expectedAnimal);
     EXPECT_EQ(plays.rows()[1], expectedTriple);
 }
@@ -91,7 +94,8 @@ TEST_F(PlayListTest, RowsSortOnTheFirstSixColumnsWithNumbersAsNumbers) {
     EXPECT_EQ(column(PlayColumn::Group), (std::vector<QString>{"1", "1", "3", "3", "3", "3"}));
     EXPECT_EQ(column(PlayColumn::Draw), (std::vector<QString>{"01", "03", "25", "25", "25", "25"}));
     EXPECT_EQ(column(PlayColumn::Number), (std::vector<QString>{"05", "05", "12", "112", "123", "123"}));
-    EXPECT_EQ(column(PlayColumn::Requested), (std::vector<QString>{"100", "100", "100", "100", "500", "1000"}));
+    EXPECT_EQ(column(PlayColumn::Requested),
+              (std::vector<QString>{"100", "100", "100", "100", "500", "1000"}));
 }
 
 TEST_F(PlayListTest, TotalsAndSummaryLine) {
@@ -119,7 +123,8 @@ TEST_F(PlayListTest, NoAnimalIdentifiedAddsNothing) {
 
 TEST_F(PlayListTest, TheTwentyFifthRowScrollsToTheTop) {
     std::vector<int> first(24);
-    for (int i = 0; i < 24; ++i) first[static_cast<size_t>(i)] = i + 1;
+    for (int i = 0; i < 24; ++i)
+        first[static_cast<size_t>(i)] = i + 1;
     EXPECT_FALSE(animals(first, 100, {lotto9}).scrollTopRow) << "WUltJugada 23 fits";
     const AddResult r = animals({25}, 100, {lotto9});
     ASSERT_TRUE(r.scrollTopRow);
@@ -148,7 +153,8 @@ TEST_F(PlayListTest, AfterAPartialValidationOnlyTheThirdRemovalEmpties) {
     animals({1}, 100, {lotto9});
     animals({2}, 100, {lotto9});
     animals({3}, 100, {lotto9});
-    for (int i = 0; i <= plays.WUltJugada(); ++i) plays.row(i)[PlayColumn::Entry] = "1";
+    for (int i = 0; i <= plays.WUltJugada(); ++i)
+        plays.row(i)[PlayColumn::Entry] = "1";
     EXPECT_EQ(plays.ELIMINA_ULTIMA(), Removal::Removed);
     EXPECT_EQ(plays.ELIMINA_ULTIMA(), Removal::Removed);
     EXPECT_EQ(plays.rows().size(), 3u);

@@ -48,7 +48,8 @@ TEST_F(SaleSessionTest, ActivationSelectsTheFirstGroupWithAnEmptyTicket) {
 }
 
 TEST_F(SaleSessionTest, ProductKeysCheckTheNextOpenDrawOfTheirProduct) {
-    for (int press = 0; press < 3; ++press) EXPECT_EQ(session.pressKey(Qt::Key_L).focus, Focus::Number);
+    for (int press = 0; press < 3; ++press)
+        EXPECT_EQ(session.pressKey(Qt::Key_L).focus, Focus::Number);
     EXPECT_EQ(checkedDraws(), (std::vector<QString>{"03", "07", "09"}));
 
     session.pressKey(Qt::Key_R);
@@ -82,7 +83,8 @@ TEST_F(SaleSessionTest, ThreeAnimalsOnTwoDrawsMakeSixRowsOfOneEntry) {
     const auto& rows = session.plays().rows();
     ASSERT_EQ(rows.size(), 8u);
     int secondEntry = 0;
-    for (const PlayRow& r : rows) secondEntry += r[PlayColumn::Entry] == "2";
+    for (const PlayRow& r : rows)
+        secondEntry += r[PlayColumn::Entry] == "2";
     EXPECT_EQ(secondEntry, 6);
     EXPECT_EQ(update.statusLine, "TOTAL JUGADAS = 8    Bs. 1.400");
     EXPECT_EQ(session.WNumSel(), 0) << "the animal selection is cleared after the entry";
@@ -154,7 +156,8 @@ TEST_F(SaleSessionTest, PartialValidationThenThreeRemovals) {
     typeAnimal("01", "100");
     typeAnimal("02", "100");
     typeAnimal("03", "100");
-    for (int i = 0; i <= session.plays().WUltJugada(); ++i) session.plays().row(i)[PlayColumn::Entry] = "1";
+    for (int i = 0; i <= session.plays().WUltJugada(); ++i)
+        session.plays().row(i)[PlayColumn::Entry] = "1";
     EXPECT_FALSE(session.pressKey(Qt::Key_U).ticketEmptied);
     EXPECT_FALSE(session.pressKey(Qt::Key_U).ticketEmptied);
     EXPECT_EQ(session.plays().rows().size(), 3u);
