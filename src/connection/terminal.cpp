@@ -1,5 +1,8 @@
 #include "connection/terminal.h"
 
+#include "catalog/catalog.h"
+#include "connection/gateway.h"
+
 namespace zentavo {
 
 Terminal::Terminal(Platform& services, InstallationSettings installation)
@@ -7,5 +10,7 @@ Terminal::Terminal(Platform& services, InstallationSettings installation)
     state.WDbUsuario = settings.databaseUser;
     state.WDbClave = settings.databasePassword;
 }
+
+Terminal::~Terminal() = default;
 
 } // namespace zentavo

@@ -7,14 +7,20 @@
 #include "connection/terminal_state.h"
 #include "platform/platform.h"
 
+#include <QString>
+
+#include <functional>
+#include <memory>
+
 namespace zentavo {
 
 class Gateway;
-class ReferenceCatalog;
+struct Catalog;
 
 struct Terminal {
     // The state starts empty but for the database login, an installation value.
     Terminal(Platform& platform, InstallationSettings settings);
+    ~Terminal();
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
 
@@ -22,8 +28,13 @@ struct Terminal {
     const InstallationSettings settings;
     TerminalState state;
 
-    Gateway* gateway = nullptr;          // the one database connection, once the login opens it
-    ReferenceCatalog* catalog = nullptr; // the reference catalog, once the login loads it
+    std::unique_ptr<Gateway> gateway; // the one database connection, created by the login
+    std::unique_ptr<Catalog> catalog; // the reference catalog, loaded by the login
+
+    // Opens a window of the terminal by its code ("A04_PAGA", "TAQ23"): the main menu and the
+    // sale screen's buttons name windows this way. The main window sets it; false when no
+    // window has that code (yet), which callers treat as nothing to do.
+    std::function<bool(const QString& code)> openWindow = [](const QString&) { return false; };
 };
 
 } // namespace zentavo

@@ -197,6 +197,7 @@ TEST(TerminalContext, StartsEmptyOverTheGivenPlatform) {
     EXPECT_EQ(terminal.state.WDbClave, "example-only");
     EXPECT_TRUE(terminal.state.WUsuario.isEmpty());
     EXPECT_FALSE(terminal.state.WEnLogin);
-    EXPECT_EQ(terminal.gateway, nullptr);
-    EXPECT_EQ(terminal.catalog, nullptr);
+    EXPECT_FALSE(terminal.gateway);
+    EXPECT_FALSE(terminal.catalog);
+    EXPECT_FALSE(terminal.openWindow("A04_PAGA"));
 }
