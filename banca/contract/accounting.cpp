@@ -106,10 +106,12 @@ int statement(CallContext& ctx, std::span<const Param> params, const ContractSet
         const double balance = d.ventas - d.comision - d.premios + d.participacion;
         saldo += balance - d.entradas + d.salidas;
         for (double o : d.otras) saldo += o;
-        std::vector<Value> row = {std::int64_t{day}, d.ventas, d.comision, d.premios, balance, d.entradas, d.salidas};
-        for (double o : d.otras) row.push_back(o);
-        row.push_back(saldo);
-        row.push_back(d.comentarios);
+        std::vector<Value> row;
+        row.emplace_back(std::int64_t{day});
+        for (double v : {d.ventas, d.comision, d.premios, balance, d.entradas, d.salidas}) row.emplace_back(v);
+        for (double o : d.otras) row.emplace_back(o);
+        row.emplace_back(saldo);
+        row.emplace_back(d.comentarios);
         rs.rows.push_back(std::move(row));
     }
     ctx.emit(std::move(rs));

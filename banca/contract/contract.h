@@ -28,6 +28,9 @@ inline constexpr const char* kUser1 = "00010101";
 inline constexpr const char* kPassword1 = "CLAVE01";
 inline constexpr const char* kUser2 = "00010102";
 inline constexpr const char* kPassword2 = "CLAVE02";
+inline constexpr const char* kOtherAgency = "000202"; // a second agency, for the gate
+inline constexpr const char* kOtherUser = "00020201";
+inline constexpr const char* kOtherPassword = "CLAVE21";
 inline constexpr const char* kMasterCode = "MZ";
 inline constexpr const char* kDiskSerial1 = "00012345678";
 } // namespace demo
