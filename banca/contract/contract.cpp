@@ -44,14 +44,17 @@ ContractSettings demoSettings() {
 }
 
 void installContract(Engine& engine, const ContractSettings& settings) {
-    Registry& registry = engine.registry();
+    installContract(engine.registry(), engine.clock(), settings);
+}
+
+void installContract(Registry& registry, Clock& clock, const ContractSettings& settings) {
     auto scopes = std::make_shared<SessionScopes>();
     // A new connection may reuse the address of a closed one: it starts without a scope.
     registry.addConnectionSetup([scopes](sqlite3* db, const std::string&) {
         scopes->clear(db);
         registerSessionAgency(db, scopes.get());
     });
-    addScalarFunctions(registry, engine.clock());
+    addScalarFunctions(registry, clock);
     addLoginProcedures(registry, settings, scopes);
     addSaleProcedures(registry);
     addServiceProcedures(registry);

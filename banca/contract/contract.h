@@ -52,6 +52,8 @@ ContractSettings demoSettings();
 // Registers procedures, scalar functions and the statement gate with the engine's registry.
 // Call before the server starts.
 void installContract(Engine& engine, const ContractSettings& settings);
+// The same with the registry and the clock the scalar functions read.
+void installContract(Registry& registry, Clock& clock, const ContractSettings& settings);
 
 // Creates the tables of a sales database (idempotent) in the file at path.
 void createSalesDatabase(const std::string& path);

@@ -282,6 +282,8 @@ StatementGate statementGate() {
         if (!tokenize(statement, false, tokens))
             throw SqlError(105, "Unclosed quotation mark or bracket in the statement: " + excerpt(statement), 15);
         if (tokens.empty()) return;
+        if (!session.attributes.contains(kAttrUser) && !session.attributes.contains(kAttrPendingUser))
+            throw SqlError(229, "The terminal has not logged in: no statement may run yet.", 14);
         Matcher matcher(tokens, session);
         for (const auto& shape : *shapes)
             if (matcher.matches(shape)) return;

@@ -103,7 +103,7 @@ int login(CallContext& ctx, std::span<const Param> params, const ContractSetting
         scalarText(db, "", "SELECT SERIAL FROM REGISTROS_USUARIOS WHERE CODIGO_USUARIO = ? ORDER BY rowid", user);
     if (!bound.empty()) {
         v.swSerial = sameText(bound, serial) ? 1 : 3;
-        v.wSerial = bound;
+        if (v.swSerial == 3) v.wSerial = bound;
     } else {
         v.wUser = scalarText(db, "", "SELECT CODIGO_USUARIO FROM REGISTROS_USUARIOS WHERE SERIAL = ? ORDER BY rowid",
                              serial);
