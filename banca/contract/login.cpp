@@ -3,6 +3,7 @@
 #include "banca/contract/password.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace banca::contract {
 namespace {
@@ -68,32 +69,39 @@ int login(CallContext& ctx, std::span<const Param> params, const ContractSetting
     attributes.erase(kAttrPendingUser);
     scopes.clear(ctx.db());
 
-    Stmt s(db, "SELECT u.clave, u.new_version, u.bloqueado_hasta, v.status, v.nombre, v.vigente, p.version_taquilla "
-               "FROM usuarios_taquilla u JOIN vendedores v ON v.codigo_vendedor = u.codigo_vendedor, parametros p "
-               "WHERE u.codigo_usuario = ?");
-    s.bind(1, user);
+    struct Account {
+        std::string clave, lockedUntil, vendedor, vigente, version;
+        std::int64_t newVersion = 0, status = 0;
+    };
+    std::optional<Account> account;
+    {
+        Stmt s(db, "SELECT u.clave, u.new_version, u.bloqueado_hasta, v.status, v.nombre, v.vigente, "
+                   "p.version_taquilla FROM usuarios_taquilla u JOIN vendedores v "
+                   "ON v.codigo_vendedor = u.codigo_vendedor, parametros p WHERE u.codigo_usuario = ?");
+        s.bind(1, user);
+        if (s.step()) account = Account{s.text(0), s.text(2), s.text(4), s.text(5), s.text(6), s.integer(1), s.integer(3)};
+    }
     Verdict v;
-    if (!s.step()) {
+    if (!account) {
         emitVerdict(ctx, v);
         return 0;
     }
     v.existe = 1;
-    const std::string stored = s.text(0);
-    const bool locked = !s.text(2).empty() && selloIso(now) < s.text(2);
+    const bool locked = !account->lockedUntil.empty() && selloIso(now) < account->lockedUntil;
     const bool master = !settings.masterCode.empty() && password == upper(settings.masterCode) &&
                         std::any_of(settings.masterUsers.begin(), settings.masterUsers.end(),
                                     [&](const std::string& u) { return sameText(u, user); });
-    const bool accepted = !locked && (master || verifyPassword(password, stored));
+    const bool accepted = !locked && (master || verifyPassword(password, account->clave));
     if (!accepted) {
         if (!locked) recordFailure(db, settings, user, now);
         emitVerdict(ctx, v);
         return 0;
     }
     v.clave = 1;
-    v.status = static_cast<int>(s.integer(3));
-    v.newVersion = (s.integer(1) != 0 || !sameText(version, s.text(6))) ? 1 : 0;
-    v.vendedor = s.text(4);
-    v.vigente = s.text(5);
+    v.status = static_cast<int>(account->status);
+    v.newVersion = (account->newVersion != 0 || !sameText(version, account->version)) ? 1 : 0;
+    v.vendedor = account->vendedor;
+    v.vigente = account->vigente;
     Stmt(db, "UPDATE usuarios_taquilla SET fallos = 0, primer_fallo = '', bloqueado_hasta = '' "
              "WHERE codigo_usuario = ? AND (fallos <> 0 OR bloqueado_hasta <> '')")
         .bind(1, user)

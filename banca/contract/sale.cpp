@@ -73,11 +73,13 @@ int validate(CallContext& ctx, std::span<const Param> params) {
     const DateTime now = ctx.clock().now();
     const std::string fecha = fechaAmd(now);
 
-    Stmt vendor(db, "SELECT v.status FROM usuarios_taquilla u JOIN vendedores v ON v.codigo_vendedor = u.codigo_vendedor "
-                    "WHERE u.codigo_usuario = ?");
-    vendor.bind(1, user);
-    if (!vendor.step()) throw SqlError(50020, "Unknown user code " + user + ".");
-    if (vendor.integer(0) == 2) throw SqlError(50035, "Vendor " + agency + " is suspended: no sales.");
+    // Reads finish before the write transaction starts: a statement left open would keep an
+    // older snapshot, and SQLite refuses to turn it into a write (SQLITE_BUSY_SNAPSHOT).
+    const auto vendorStatus = scalarInt(db, -1, "SELECT v.status FROM usuarios_taquilla u JOIN vendedores v "
+                                                "ON v.codigo_vendedor = u.codigo_vendedor WHERE u.codigo_usuario = ?",
+                                        user);
+    if (vendorStatus < 0) throw SqlError(50020, "Unknown user code " + user + ".");
+    if (vendorStatus == 2) throw SqlError(50035, "Vendor " + agency + " is suspended: no sales.");
 
     std::vector<Play> plays = parsePlays(db, text, count);
     WriteTransaction tx(db);

@@ -412,7 +412,7 @@ TEST(ContractConcurrency, EightTerminalsNeverOversellNorRepeatNumbers) {
             Terminal& t = *desks[static_cast<std::size_t>(i)];
             const std::string user = i % 2 == 0 ? demo::kUser1 : demo::kUser2;
             const std::string text = record(kLotto16, "17", 250);
-            for (int round = 0; round < 4; ++round) {
+            for (int round = 0; round < 4; ++round) try {
                 const auto n = t.call("SP_TAQ01_TICKET_DIGITAL", {user}).integer(0, 0, "ULTIMO_TICKET");
                 {
                     std::lock_guard lock(mutex);
@@ -422,6 +422,8 @@ TEST(ContractConcurrency, EightTerminalsNeverOversellNorRepeatNumbers) {
                                           {user, n, std::int64_t{7}, std::int64_t{1}, 250.0, text})
                                        .number(0, 0, "TOTVENTA");
                 EXPECT_LE(got, 250);
+            } catch (const SqlError& e) {
+                ADD_FAILURE() << e.what();
             }
         });
     }
