@@ -1,0 +1,397 @@
+#include "banca/contract/internal.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <set>
+
+namespace banca::contract {
+namespace {
+
+std::string two(int v) {
+    char b[8];
+    std::snprintf(b, sizeof b, "%02d", v);
+    return b;
+}
+
+// Days since 1970-01-01 of a civil date (proleptic Gregorian).
+long daysFromCivil(int y, int m, int d) {
+    y -= m <= 2 ? 1 : 0;
+    const long era = (y >= 0 ? y : y - 399) / 400;
+    const long yoe = y - era * 400;
+    const long doy = (153L * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+void civilFromDays(long z, int& y, int& m, int& d) {
+    z += 719468;
+    const long era = (z >= 0 ? z : z - 146096) / 146097;
+    const long doe = z - era * 146097;
+    const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const long mp = (5 * doy + 2) / 153;
+    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    y = static_cast<int>(yoe + era * 400 + (m <= 2 ? 1 : 0));
+}
+
+double round2(double v) { return std::round(v * 100.0) / 100.0; }
+
+std::string formatNumber(double v) {
+    if (v == std::floor(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
+    char b[64];
+    std::snprintf(b, sizeof b, "%.10g", v);
+    return b;
+}
+
+} // namespace
+
+// ------------------------------------------------------------------ dates and times
+
+std::string fechaAmd(const DateTime& t) { return std::to_string(t.year) + two(t.month) + two(t.day); }
+std::string horaHhmm(const DateTime& t) { return two(t.hour) + two(t.minute); }
+int horaNumero(const DateTime& t) { return t.hour * 100 + t.minute; }
+std::string horaCompleta(const DateTime& t) { return two(t.hour) + ":" + two(t.minute) + ":" + two(t.second); }
+std::string sello(const DateTime& t) {
+    return two(t.day) + "/" + two(t.month) + "/" + std::to_string(t.year) + " " + horaCompleta(t);
+}
+std::string selloIso(const DateTime& t) {
+    return std::to_string(t.year) + "-" + two(t.month) + "-" + two(t.day) + " " + horaCompleta(t);
+}
+
+DateTime addSeconds(const DateTime& t, long long seconds) {
+    long long total = (daysFromCivil(t.year, t.month, t.day) * 86400LL) + t.hour * 3600LL + t.minute * 60LL + t.second +
+                      seconds;
+    const long days = static_cast<long>(std::floor(static_cast<double>(total) / 86400.0));
+    long long rest = total - days * 86400LL;
+    DateTime r = t;
+    civilFromDays(days, r.year, r.month, r.day);
+    r.hour = static_cast<int>(rest / 3600);
+    r.minute = static_cast<int>(rest / 60 % 60);
+    r.second = static_cast<int>(rest % 60);
+    return r;
+}
+
+std::optional<long> dayNumber(std::string_view amd) {
+    if (amd.size() != 8 || !std::all_of(amd.begin(), amd.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+        return std::nullopt;
+    const int y = std::stoi(std::string(amd.substr(0, 4)));
+    const int m = std::stoi(std::string(amd.substr(4, 2)));
+    const int d = std::stoi(std::string(amd.substr(6, 2)));
+    if (m < 1 || m > 12 || d < 1 || d > 31) return std::nullopt;
+    return daysFromCivil(y, m, d);
+}
+
+bool parseIso(std::string_view text, DateTime& out) {
+    DateTime t;
+    const std::string s(text);
+    if (std::sscanf(s.c_str(), "%d-%d-%d %d:%d:%d", &t.year, &t.month, &t.day, &t.hour, &t.minute, &t.second) != 6)
+        return false;
+    if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31 || t.hour > 23 || t.minute > 59 || t.second > 59)
+        return false;
+    out = t;
+    return true;
+}
+
+std::string trim(std::string_view s) {
+    const auto b = s.find_first_not_of(' ');
+    if (b == std::string_view::npos) return {};
+    return std::string(s.substr(b, s.find_last_not_of(' ') - b + 1));
+}
+
+std::string upper(std::string_view s) {
+    std::string r(s);
+    for (auto& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return r;
+}
+
+bool sameText(std::string_view a, std::string_view b) {
+    while (!a.empty() && a.back() == ' ') a.remove_suffix(1);
+    while (!b.empty() && b.back() == ' ') b.remove_suffix(1);
+    return upper(a) == upper(b);
+}
+
+// ------------------------------------------------------------------ parameters
+
+Args::Args(std::string_view procedure, std::span<const Param> params, std::size_t expected)
+    : procedure_(procedure), params_(params) {
+    if (params.size() > expected)
+        throw SqlError(8144, "Procedure or function " + procedure_ + " has too many arguments specified.");
+    if (params.size() < expected)
+        throw SqlError(201, "Procedure or function '" + procedure_ + "' expects parameter '@p" +
+                                std::to_string(params.size() + 1) + "', which was not supplied.");
+}
+
+const Value& Args::at(std::size_t i) const {
+    const Value& v = params_[i - 1].value;
+    if (isNull(v))
+        throw SqlError(50000, "Procedure " + procedure_ + ": parameter " + std::to_string(i) + " must not be NULL.");
+    return v;
+}
+
+std::string Args::text(std::size_t i) const {
+    const Value& v = at(i);
+    if (auto s = std::get_if<std::string>(&v)) return *s;
+    if (auto n = std::get_if<std::int64_t>(&v)) return std::to_string(*n);
+    if (auto d = std::get_if<double>(&v)) return formatNumber(*d);
+    const auto& t = std::get<DateTime>(v);
+    return fechaAmd(t);
+}
+
+std::int64_t Args::integer(std::size_t i) const {
+    const Value& v = at(i);
+    if (auto n = std::get_if<std::int64_t>(&v)) return *n;
+    if (auto d = std::get_if<double>(&v)) return static_cast<std::int64_t>(*d);
+    if (auto s = std::get_if<std::string>(&v)) {
+        const std::string t = trim(*s);
+        std::int64_t r = 0;
+        const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), r);
+        if (ec == std::errc{} && end == t.data() + t.size() && !t.empty()) return r;
+        throw SqlError(245, "Conversion failed when converting the nvarchar value '" + *s + "' to data type int.");
+    }
+    throw SqlError(206, "Operand type clash: datetime is incompatible with int");
+}
+
+double Args::number(std::size_t i) const {
+    const Value& v = at(i);
+    if (auto d = std::get_if<double>(&v)) return *d;
+    if (auto n = std::get_if<std::int64_t>(&v)) return static_cast<double>(*n);
+    if (auto s = std::get_if<std::string>(&v)) {
+        const std::string t = trim(*s);
+        double r = 0;
+        const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), r);
+        if (ec == std::errc{} && end == t.data() + t.size() && !t.empty()) return r;
+        throw SqlError(8114, "Error converting data type nvarchar to float.");
+    }
+    throw SqlError(206, "Operand type clash: datetime is incompatible with float");
+}
+
+// ------------------------------------------------------------------ sessions
+
+void requireLogin(CallContext& ctx) {
+    const auto& s = ctx.session();
+    if (s.admin) return;
+    if (!s.attributes.contains(kAttrUser))
+        throw SqlError(229, "The terminal has not logged in: call RULET_CONTROL_LOGIN_TAQUILLA_250801 first.", 14);
+}
+
+void requireOwnUser(CallContext& ctx, std::string_view user) {
+    requireLogin(ctx);
+    const auto& s = ctx.session();
+    if (!s.admin && !sameText(s.attributes.at(kAttrUser), user))
+        throw SqlError(229, "User code " + trim(user) + " is not the user of this session.", 14);
+}
+
+void requireOwnAgency(CallContext& ctx, std::string_view userOrAgency) {
+    requireLogin(ctx);
+    const auto& s = ctx.session();
+    if (s.admin) return;
+    const std::string agency = trim(userOrAgency).substr(0, 6);
+    if (!sameText(s.attributes.at(kAttrAgency), agency))
+        throw SqlError(229, "Agency " + agency + " is not the agency of this session.", 14);
+}
+
+Operator operatorOf(CallContext& ctx) {
+    auto& s = ctx.session();
+    const auto user = s.attributes.find(kAttrUser);
+    return {user != s.attributes.end() ? user->second : s.login, s.hostName};
+}
+
+// ------------------------------------------------------------------ catalog
+
+namespace {
+constexpr const char* kDrawSelect =
+    "SELECT l.numl, l.cod, l.des, l.producto, p.grupo, l.gra, "
+    "CAST(replace(l.lim, ':', '') AS INTEGER), p.pago, p.cupo "
+    "FROM loterias l JOIN productos p ON p.codigo = l.producto ";
+
+std::optional<Draw> readDraw(Stmt& s) {
+    if (!s.step()) return std::nullopt;
+    return Draw{static_cast<int>(s.integer(0)), s.text(1), s.text(2), static_cast<int>(s.integer(3)),
+                static_cast<int>(s.integer(4)), static_cast<int>(s.integer(5)), static_cast<int>(s.integer(6)),
+                s.number(7), s.number(8)};
+}
+} // namespace
+
+std::optional<Draw> drawByNumber(sqlite3* db, int numl) {
+    Stmt s(db, std::string(kDrawSelect) + "WHERE l.numl = ?");
+    s.bind(1, numl);
+    return readDraw(s);
+}
+
+std::optional<Draw> drawByCode(sqlite3* db, std::string_view cod) {
+    Stmt s(db, std::string(kDrawSelect) + "WHERE l.cod = ?");
+    s.bind(1, cod);
+    return readDraw(s);
+}
+
+bool drawClosed(const Draw& d, const DateTime& now) { return horaNumero(now) >= d.cierre; }
+
+int animalIndex(int set, std::string_view code) {
+    const std::string t = trim(code);
+    if (t == "0" || t == "00") {
+        const bool single = t == "0";
+        switch (set) {
+        case 1:
+        case 5: return single ? 37 : 38;
+        case 2: return single ? 73 : 74;
+        case 4: return single ? 51 : 52;
+        default: return 0;
+        }
+    }
+    int value = 0;
+    std::from_chars(t.data(), t.data() + t.size(), value);
+    return value;
+}
+
+std::string animalName(sqlite3* db, int set, std::string_view code) {
+    return scalarText(db, "", "SELECT nombre FROM animales WHERE grupo = ? AND codigo = ?", set, trim(code));
+}
+
+std::optional<std::string> playCode(sqlite3* db, int set, std::string_view code) {
+    const std::string t = trim(code);
+    if (set == kTriplesSet) {
+        const bool digits = !t.empty() && t.size() <= 3 &&
+                            std::all_of(t.begin(), t.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+        return digits ? std::optional(t) : std::nullopt;
+    }
+    Stmt s(db, "SELECT codigo FROM animales WHERE grupo = ? AND codigo = ?");
+    s.bindAll(set, t);
+    if (!s.step()) return std::nullopt;
+    return s.text(0);
+}
+
+// ------------------------------------------------------------------ ledger
+
+void refreshTotals(sqlite3* db, const std::string& fecha, const std::string& usuario, std::int64_t producto) {
+    Stmt sums(db, "SELECT COUNT(*), COALESCE(SUM(MONTO_JUGADO), 0), COALESCE(SUM(MONTO_PREMIO), 0) FROM JUGADAS "
+                  "WHERE FECHA_JUGADA = ? AND CODIGO_USUARIO = ? AND GRUPOLOT = ? AND STATUS_TICKET <> 1");
+    sums.bindAll(fecha, usuario, producto);
+    sums.step();
+    const std::int64_t plays = sums.integer(0);
+    const double sold = sums.number(1);
+    const double prizes = sums.number(2);
+    if (plays == 0) {
+        Stmt(db, "DELETE FROM acumULADOS WHERE FECHA_ACUMULADO = ? AND CODIGO_USUARIO = ? AND GRUPOLOT = ?")
+            .bindAll(fecha, usuario, producto)
+            .run();
+        return;
+    }
+    const std::string agency = usuario.substr(0, 6);
+    Stmt rates(db, "SELECT comision, participacion FROM vendedores WHERE codigo_vendedor = ?");
+    rates.bind(1, agency);
+    const bool known = rates.step();
+    const double commission = round2(sold * (known ? rates.number(0) : 0) / 100.0);
+    const double participation = -round2((sold - commission - prizes) * (known ? rates.number(1) : 0) / 100.0);
+    Stmt(db, "INSERT OR REPLACE INTO acumULADOS (FECHA_ACUMULADO, CODIGO_VENDEDOR, CODIGO_USUARIO, GRUPOLOT, "
+             "MONTO_JUGADO, MONTO_COMISION_VENDEDOR, MONTO_PREMIO, PARTICIPACION_BANCA) VALUES (?,?,?,?,?,?,?,?)")
+        .bindAll(fecha, agency, usuario, producto, sold, commission, prizes, participation)
+        .run();
+}
+
+void refreshTicketTotals(sqlite3* db, const std::string& agency, std::int64_t ticket) {
+    Stmt s(db, "SELECT DISTINCT FECHA_JUGADA, CODIGO_USUARIO, GRUPOLOT FROM JUGADAS "
+               "WHERE CODIGO_VENDEDOR = ? AND NUMERO_TICKET = ?");
+    s.bindAll(agency, ticket);
+    std::vector<std::tuple<std::string, std::string, std::int64_t>> keys;
+    while (s.step()) keys.emplace_back(s.text(0), s.text(1), s.integer(2));
+    for (const auto& [fecha, usuario, producto] : keys) refreshTotals(db, fecha, usuario, producto);
+}
+
+CancelOutcome cancelTicket(sqlite3* db, const DateTime& now, const Operator& op, const std::string& usuario,
+                           std::int64_t ticket) {
+    WriteTransaction tx(db);
+    Stmt plays(db, "SELECT FECHA_JUGADA, STATUS_TICKET, CODIGO_LOTERIA, NUMERO, MONTO_JUGADO FROM JUGADAS "
+                   "WHERE CODIGO_USUARIO = ? AND NUMERO_TICKET = ?");
+    plays.bindAll(usuario, ticket);
+    struct Play {
+        std::string fecha, loteria, numero;
+        int status;
+        double monto;
+    };
+    std::vector<Play> rows;
+    while (plays.step())
+        rows.push_back({plays.text(0), plays.text(2), plays.text(3), static_cast<int>(plays.integer(1)), plays.number(4)});
+    if (rows.empty()) return CancelOutcome::NotFound;
+    const std::string name = "Ticket " + std::to_string(ticket);
+    if (rows.front().status == 1) return CancelOutcome::AlreadyCancelled;
+    if (rows.front().status == 3) throw SqlError(50001, name + " is paid and cannot be cancelled.");
+    if (rows.front().fecha != fechaAmd(now)) throw SqlError(50002, name + " is not of today and cannot be cancelled.");
+    std::set<std::string> checked;
+    for (const auto& p : rows) {
+        if (!checked.insert(upper(p.loteria)).second) continue;
+        const auto draw = drawByCode(db, p.loteria);
+        const bool posted = scalarInt(db, 0, "SELECT 1 FROM ANIMALESGANADORES WHERE FECHA = ? AND LOTERIA = ?",
+                                      p.fecha, p.loteria) != 0;
+        if (!draw || drawClosed(*draw, now) || posted)
+            throw SqlError(50003, name + " has a closed draw (" + p.loteria + ") and cannot be cancelled.");
+    }
+    Stmt(db, "UPDATE JUGADAS SET STATUS_TICKET = 1, FECHA_HORA_PAGO = ?, USUARIO_OPERACION = ?, "
+             "MAQUINA_OPERACION = ?, HORA_OPERACION = ?, FECHA_OPERACION = ? "
+             "WHERE CODIGO_USUARIO = ? AND NUMERO_TICKET = ?")
+        .bindAll(sello(now), op.usuario, op.maquina, horaCompleta(now), fechaAmd(now), usuario, ticket)
+        .run();
+    Stmt giveBack(db, "UPDATE cupos SET VENDIDO = max(0, VENDIDO - ?) WHERE FECHA = ? AND CODIGO_LOTERIA = ? AND NUMERO = ?");
+    for (const auto& p : rows) {
+        giveBack.bindAll(p.monto, p.fecha, p.loteria, p.numero).run();
+        giveBack.reset();
+    }
+    refreshTicketTotals(db, usuario.substr(0, 6), ticket);
+    tx.commit();
+    return CancelOutcome::Cancelled;
+}
+
+void postDrawResult(sqlite3* db, const std::string& fecha, const std::string& loteria,
+                    const std::vector<std::string>& codes) {
+    WriteTransaction tx(db);
+    const auto draw = drawByCode(db, loteria);
+    if (!draw) throw SqlError(50010, "Unknown draw " + loteria + ".");
+    if (!dayNumber(fecha)) throw SqlError(50011, "The date must be yyyymmdd: " + fecha + ".");
+    if (codes.empty() || codes.size() > 3) throw SqlError(50012, "A result has one to three codes.");
+    if (scalarInt(db, 0, "SELECT 1 FROM ANIMALESGANADORES WHERE FECHA = ? AND LOTERIA = ?", fecha, draw->cod))
+        throw SqlError(50013, "The result of " + draw->cod + " on " + fecha + " is already posted.");
+    std::vector<std::string> canonical, names;
+    for (const auto& c : codes) {
+        const auto code = playCode(db, draw->gra, c);
+        if (!code) throw SqlError(50014, "Draw " + draw->cod + " has no number " + c + ".");
+        canonical.push_back(*code);
+        names.push_back(draw->gra == kTriplesSet ? *code : animalName(db, draw->gra, *code));
+    }
+    canonical.resize(3);
+    names.resize(3);
+    Stmt(db, "INSERT INTO ANIMALESGANADORES (FECHA, LOTERIA, PRODUCTO, ANIMAL, NOMANIMAL, ANIMALB, NOMANIMALB, "
+             "ANIMALC, NOMANIMALC) VALUES (?,?,?,?,?,?,?,?,?)")
+        .bindAll(fecha, draw->cod, std::to_string(draw->producto), canonical[0], names[0], canonical[1], names[1],
+                 canonical[2], names[2])
+        .run();
+    if (draw->gra == kTriplesSet) {
+        Stmt(db, "UPDATE JUGADAS SET MONTO_PREMIO = round(MONTO_JUGADO * ?, 2) WHERE FECHA_JUGADA = ? "
+                 "AND CODIGO_LOTERIA = ? AND CAST(NUMERO AS INTEGER) = ?")
+            .bindAll(draw->pago, fecha, draw->cod, static_cast<std::int64_t>(std::stoll(canonical[0])))
+            .run();
+    } else {
+        // A play with a sign wins only when its sign is the second code of the result.
+        Stmt(db, "UPDATE JUGADAS SET MONTO_PREMIO = round(MONTO_JUGADO * ?, 2) WHERE FECHA_JUGADA = ? "
+                 "AND CODIGO_LOTERIA = ? AND NUMERO = ? AND (SIGNO = '' OR SIGNO = ?)")
+            .bindAll(draw->pago, fecha, draw->cod, canonical[0], canonical[1])
+            .run();
+    }
+    Stmt(db, "UPDATE JUGADAS SET STATUS_TICKET = 2 WHERE STATUS_TICKET = 0 AND (CODIGO_VENDEDOR, NUMERO_TICKET) IN "
+             "(SELECT CODIGO_VENDEDOR, NUMERO_TICKET FROM JUGADAS WHERE FECHA_JUGADA = ? AND CODIGO_LOTERIA = ? "
+             "AND MONTO_PREMIO > 0)")
+        .bindAll(fecha, draw->cod)
+        .run();
+    Stmt touched(db, "SELECT DISTINCT CODIGO_USUARIO, GRUPOLOT FROM JUGADAS WHERE FECHA_JUGADA = ? AND CODIGO_LOTERIA = ?");
+    touched.bindAll(fecha, draw->cod);
+    std::vector<std::pair<std::string, std::int64_t>> keys;
+    while (touched.step()) keys.emplace_back(touched.text(0), touched.integer(1));
+    for (const auto& [usuario, producto] : keys) refreshTotals(db, fecha, usuario, producto);
+    tx.commit();
+}
+
+} // namespace banca::contract

@@ -1,0 +1,82 @@
+#include "banca/contract/procedures.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
+namespace banca::contract {
+
+void SessionScopes::set(sqlite3* db, const std::string& agency) {
+    std::lock_guard lock(mutex_);
+    agencies_[db] = agency;
+}
+
+void SessionScopes::clear(sqlite3* db) {
+    std::lock_guard lock(mutex_);
+    agencies_.erase(db);
+}
+
+std::optional<std::string> SessionScopes::agency(sqlite3* db) const {
+    std::lock_guard lock(mutex_);
+    const auto it = agencies_.find(db);
+    return it == agencies_.end() ? std::nullopt : std::optional(it->second);
+}
+
+namespace {
+void sessionAgency(sqlite3_context* c, int, sqlite3_value**) {
+    const auto* scopes = static_cast<const SessionScopes*>(sqlite3_user_data(c));
+    const auto agency = scopes ? scopes->agency(sqlite3_context_db_handle(c)) : std::nullopt;
+    if (agency) sqlite3_result_text(c, agency->c_str(), static_cast<int>(agency->size()), SQLITE_TRANSIENT);
+    else sqlite3_result_null(c);
+}
+} // namespace
+
+void registerSessionAgency(sqlite3* db, const SessionScopes* scopes) {
+    sqlite3_create_function(db, "agencia_sesion", 0, SQLITE_UTF8, const_cast<SessionScopes*>(scopes), sessionAgency,
+                            nullptr, nullptr);
+}
+
+ContractSettings demoSettings() {
+    ContractSettings s;
+    s.masterCode = demo::kMasterCode;
+    s.masterUsers = {demo::kUser1};
+    return s;
+}
+
+void installContract(Engine& engine, const ContractSettings& settings) {
+    installContract(engine.registry(), engine.clock(), settings);
+}
+
+void installContract(Registry& registry, Clock& clock, const ContractSettings& settings) {
+    auto scopes = std::make_shared<SessionScopes>();
+    // A new connection may reuse the address of a closed one: it starts without a scope.
+    registry.addConnectionSetup([scopes](sqlite3* db, const std::string&) {
+        scopes->clear(db);
+        registerSessionAgency(db, scopes.get());
+    });
+    addScalarFunctions(registry, clock);
+    addLoginProcedures(registry, settings, scopes);
+    addSaleProcedures(registry);
+    addServiceProcedures(registry);
+    addAccountingProcedures(registry, settings);
+    registry.setStatementGate(statementGate());
+}
+
+void applyClockSetting(Clock& clock, const std::string& setting) {
+    const std::string s = trim(setting);
+    if (s.empty() || s == "machine") {
+        clock.useMachineTime();
+    } else if (s.starts_with("fixed ")) {
+        DateTime t;
+        if (!parseIso(s.substr(6), t)) throw SqlError(50070, "Clock setting: expected fixed yyyy-mm-dd hh:mm:ss.");
+        clock.setFixed(t);
+    } else if (s.starts_with("offset ")) {
+        long long seconds = 0;
+        if (std::sscanf(s.c_str() + 7, "%lld", &seconds) != 1) throw SqlError(50071, "Clock setting: expected offset <seconds>.");
+        clock.setOffset(std::chrono::seconds(seconds));
+    } else {
+        throw SqlError(50072, "Clock setting: machine, fixed yyyy-mm-dd hh:mm:ss or offset <seconds>.");
+    }
+}
+
+} // namespace banca::contract

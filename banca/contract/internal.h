@@ -1,0 +1,142 @@
+#pragma once
+// Shared pieces of the contract: dates, parameters, catalog lookups and the ticket ledger.
+
+#include "banca/contract/contract.h"
+#include "banca/contract/sql.h"
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace banca::contract {
+
+// ------------------------------------------------------------------ dates and times
+
+std::string fechaAmd(const DateTime& t);          // yyyymmdd
+std::string horaHhmm(const DateTime& t);          // HHMM
+int horaNumero(const DateTime& t);                // HHMM as a number
+std::string horaCompleta(const DateTime& t);      // HH:MM:SS
+std::string sello(const DateTime& t);             // dd/mm/yyyy hh:mm:ss (payment, cancellation)
+std::string selloIso(const DateTime& t);          // yyyy-mm-dd hh:mm:ss (ordered comparisons)
+DateTime addSeconds(const DateTime& t, long long seconds);
+std::optional<long> dayNumber(std::string_view amd); // days since 1970-01-01 of a yyyymmdd text
+bool parseIso(std::string_view text, DateTime& out); // yyyy-mm-dd hh:mm:ss
+std::string trim(std::string_view s);
+std::string upper(std::string_view s);
+bool sameText(std::string_view a, std::string_view b); // as the SQLSERVER collation compares
+
+// ------------------------------------------------------------------ parameters
+
+// The positional parameters of one procedure call, converted as SQL Server converts them.
+class Args {
+public:
+    Args(std::string_view procedure, std::span<const Param> params, std::size_t expected);
+    std::string text(std::size_t i) const;
+    std::int64_t integer(std::size_t i) const;
+    double number(std::size_t i) const;
+private:
+    const Value& at(std::size_t i) const;
+    std::string procedure_;
+    std::span<const Param> params_;
+};
+
+// ------------------------------------------------------------------ sessions
+
+// Attributes a terminal session carries after the login procedure accepted it.
+inline constexpr const char* kAttrUser = "usuario";
+inline constexpr const char* kAttrAgency = "agencia";
+inline constexpr const char* kAttrPendingSerial = "serial_por_registrar"; // machine to bind (verdict 0)
+inline constexpr const char* kAttrPendingUser = "usuario_por_registrar";  // ... for this user code
+
+// Refuses a terminal session that has not logged in, or names another user/agency.
+// Admin sessions pass.
+void requireLogin(CallContext& ctx);
+void requireOwnUser(CallContext& ctx, std::string_view user);
+void requireOwnAgency(CallContext& ctx, std::string_view userOrAgency);
+
+// ------------------------------------------------------------------ catalog
+
+struct Draw {
+    int numl = 0;
+    std::string cod;
+    std::string descripcion;
+    int producto = 0;
+    int grupo = 0;      // product group
+    int gra = 0;        // animal set
+    int cierre = 0;     // HHMM
+    double pago = 0;
+    double cupo = 0;
+};
+
+std::optional<Draw> drawByNumber(sqlite3* db, int numl);
+std::optional<Draw> drawByCode(sqlite3* db, std::string_view cod);
+bool drawClosed(const Draw& d, const DateTime& now);
+constexpr int kTriplesSet = 3;
+// The catalog index of an animal code in a set ("0"/"00" map as the terminal maps them).
+int animalIndex(int set, std::string_view code);
+// The animal's catalog name, or "" when the set has no such code.
+std::string animalName(sqlite3* db, int set, std::string_view code);
+// The canonical code of a play's number, or nullopt when the set has no such number.
+std::optional<std::string> playCode(sqlite3* db, int set, std::string_view code);
+
+// ------------------------------------------------------------------ ledger
+
+// Who paid or cancelled: the session's user code and machine.
+struct Operator {
+    std::string usuario;
+    std::string maquina;
+};
+
+// Recomputes the daily totals of one desk and product from JUGADAS.
+void refreshTotals(sqlite3* db, const std::string& fecha, const std::string& usuario, std::int64_t producto);
+// ... of every desk/product the ticket touches.
+void refreshTicketTotals(sqlite3* db, const std::string& agency, std::int64_t ticket);
+
+enum class CancelOutcome { Cancelled, NotFound, AlreadyCancelled };
+// Cancels a ticket of the user code: status 1, stamp, room given back, totals corrected.
+// Refuses (SqlError) a paid ticket, a ticket of another day and one with a closed draw.
+CancelOutcome cancelTicket(sqlite3* db, const DateTime& now, const Operator& op, const std::string& usuario,
+                           std::int64_t ticket);
+
+// A fresh ticket number of the agency (never repeated, never below a recorded one).
+std::int64_t nextTicketNumber(sqlite3* db, const std::string& agency);
+
+struct SalePlay {
+    Draw draw;
+    std::string numero;
+    double monto = 0;
+};
+// Records an accepted ticket: plays with amount (sequence from 1), room consumed, daily totals.
+void recordTicket(sqlite3* db, const DateTime& now, const std::string& usuario, std::int64_t ticket,
+                  std::int64_t serial, const std::vector<SalePlay>& plays);
+
+// Pays a ticket of the user code from the paying desk ("00"); refuses what cannot be paid.
+void payTicket(sqlite3* db, const DateTime& now, const Operator& op, const std::string& usuario, std::int64_t ticket,
+               const std::string& fecha, const std::string& payingDesk);
+
+void postDrawResult(sqlite3* db, const std::string& fecha, const std::string& loteria,
+                    const std::vector<std::string>& codes);
+
+Operator operatorOf(CallContext& ctx);
+
+// ------------------------------------------------------------------ connection scope
+
+// The agency each engine connection works for once its session logged in, for the SQL
+// function agencia_sesion() that triggers use (NULL for the house's own connections).
+class SessionScopes {
+public:
+    void set(sqlite3* db, const std::string& agency);
+    void clear(sqlite3* db);
+    std::optional<std::string> agency(sqlite3* db) const;
+private:
+    mutable std::mutex mutex_;
+    std::map<sqlite3*, std::string> agencies_;
+};
+
+// Registers agencia_sesion() on a connection; without scopes it answers NULL.
+void registerSessionAgency(sqlite3* db, const SessionScopes* scopes);
+
+} // namespace banca::contract

@@ -1,0 +1,16 @@
+#pragma once
+// Registration of the contract's procedures, by area.
+#include "banca/contract/internal.h"
+
+#include <memory>
+
+namespace banca::contract {
+
+void addLoginProcedures(Registry& registry, const ContractSettings& settings, std::shared_ptr<SessionScopes> scopes);
+void addSaleProcedures(Registry& registry);
+void addServiceProcedures(Registry& registry);
+void addAccountingProcedures(Registry& registry, const ContractSettings& settings);
+void addScalarFunctions(Registry& registry, Clock& clock);
+StatementGate statementGate();
+
+} // namespace banca::contract

@@ -1,0 +1,263 @@
+// Ticket numbers, validation and recording of sales, cancellation and the ticket listing.
+#include "banca/contract/procedures.h"
+
+#include <cctype>
+#include <cmath>
+#include <map>
+
+namespace banca::contract {
+namespace {
+
+constexpr std::size_t kRecordLength = 11;
+
+bool allDigits(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
+int ticketNumber(CallContext& ctx, std::span<const Param> params) {
+    const Args a("SP_TAQ01_TICKET_DIGITAL", params, 1);
+    const std::string user = trim(a.text(1));
+    requireOwnUser(ctx, user);
+    sqlite3* db = ctx.db();
+    if (!scalarInt(db, 0, "SELECT 1 FROM usuarios_taquilla WHERE codigo_usuario = ?", user))
+        throw SqlError(50020, "Unknown user code " + user + ".");
+    const std::int64_t number = nextTicketNumber(db, user.substr(0, 6));
+    ResultSet rs;
+    rs.columns = {{"ULTIMO_TICKET", SqlType::Int}};
+    rs.rows.push_back({number});
+    ctx.emit(std::move(rs));
+    return 0;
+}
+
+struct Play {
+    Draw draw;
+    std::string numero;
+    double pedido = 0;
+    double aceptado = 0;
+};
+
+std::vector<Play> parsePlays(sqlite3* db, std::string_view text, std::int64_t count) {
+    if (count <= 0) throw SqlError(50030, "The number of plays must be at least 1.");
+    if (text.size() != kRecordLength * static_cast<std::size_t>(count))
+        throw SqlError(50031, "The play text has " + std::to_string(text.size()) + " characters; " +
+                                  std::to_string(count) + " plays of 11 characters need " +
+                                  std::to_string(kRecordLength * static_cast<std::size_t>(count)) + ".");
+    std::vector<Play> plays;
+    for (std::int64_t i = 0; i < count; ++i) {
+        const std::string_view record = text.substr(static_cast<std::size_t>(i) * kRecordLength, kRecordLength);
+        const std::string where = "Play " + std::to_string(i + 1) + " ('" + std::string(record) + "')";
+        const std::string_view drawDigits = record.substr(0, 3);
+        const std::string_view amountDigits = record.substr(6, 5);
+        if (!allDigits(drawDigits) || !allDigits(amountDigits))
+            throw SqlError(50032, where + ": the draw and the amount must be digits.");
+        const auto draw = drawByNumber(db, std::stoi(std::string(drawDigits)));
+        if (!draw) throw SqlError(50033, where + ": unknown draw " + std::string(drawDigits) + ".");
+        const auto numero = playCode(db, draw->gra, record.substr(3, 3));
+        if (!numero) throw SqlError(50034, where + ": draw " + draw->cod + " has no such number.");
+        plays.push_back({*draw, *numero, std::stod(std::string(amountDigits)), 0});
+    }
+    return plays;
+}
+
+int validate(CallContext& ctx, std::span<const Param> params) {
+    const Args a("RULET_TAQ_VALIDA_JUGADAS_250801", params, 6);
+    const std::string user = trim(a.text(1));
+    requireOwnUser(ctx, user);
+    const std::int64_t ticket = a.integer(2);
+    const std::int64_t serial = a.integer(3);
+    const std::int64_t count = a.integer(4);
+    const double total = a.number(5);
+    const std::string text = a.text(6);
+    const std::string agency = user.substr(0, 6);
+    sqlite3* db = ctx.db();
+    const DateTime now = ctx.clock().now();
+    const std::string fecha = fechaAmd(now);
+
+    // Reads finish before the write transaction starts: a statement left open would keep an
+    // older snapshot, and SQLite refuses to turn it into a write (SQLITE_BUSY_SNAPSHOT).
+    const auto vendorStatus = scalarInt(db, -1, "SELECT v.status FROM usuarios_taquilla u JOIN vendedores v "
+                                                "ON v.codigo_vendedor = u.codigo_vendedor WHERE u.codigo_usuario = ?",
+                                        user);
+    if (vendorStatus < 0) throw SqlError(50020, "Unknown user code " + user + ".");
+    if (vendorStatus == 2) throw SqlError(50035, "Vendor " + agency + " is suspended: no sales.");
+
+    std::vector<Play> plays = parsePlays(db, text, count);
+    WriteTransaction tx(db);
+    const std::int64_t issued = scalarInt(db, 0, "SELECT ultimo FROM numeracion_tickets WHERE codigo_vendedor = ?", agency);
+    if (ticket <= 0 || ticket > issued)
+        throw SqlError(50036, "Ticket number " + std::to_string(ticket) + " was not issued to agency " + agency + ".");
+    if (scalarInt(db, 0, "SELECT 1 FROM JUGADAS WHERE CODIGO_VENDEDOR = ? AND NUMERO_TICKET = ?", agency, ticket))
+        throw SqlError(50037, "Ticket " + std::to_string(ticket) + " is already recorded.");
+
+    Stmt sold(db, "SELECT VENDIDO FROM cupos WHERE FECHA = ? AND CODIGO_LOTERIA = ? AND NUMERO = ?");
+    std::map<std::pair<std::string, std::string>, double> taken; // room used by earlier plays of this ticket
+    double accepted = 0;
+    for (auto& p : plays) {
+        const bool posted = scalarInt(db, 0, "SELECT 1 FROM ANIMALESGANADORES WHERE FECHA = ? AND LOTERIA = ?", fecha,
+                                      p.draw.cod) != 0;
+        if (p.pedido <= 0 || drawClosed(p.draw, now) || posted) continue;
+        sold.bindAll(fecha, p.draw.cod, p.numero);
+        const double already = sold.step() ? sold.number(0) : 0;
+        sold.reset();
+        auto& mine = taken[{upper(p.draw.cod), upper(p.numero)}];
+        p.aceptado = std::max(0.0, std::min(p.pedido, p.draw.cupo - already - mine));
+        mine += p.aceptado;
+        accepted += p.aceptado;
+    }
+
+    const bool complete = accepted > 0 && std::fabs(accepted - total) < 0.005;
+    if (complete) {
+        std::vector<SalePlay> recorded;
+        for (const auto& p : plays)
+            if (p.aceptado > 0) recorded.push_back({p.draw, p.numero, p.aceptado}); // closed and sold-out plays are not recorded
+        recordTicket(db, now, user, ticket, serial, recorded);
+        tx.commit();
+    }
+
+    ResultSet head;
+    head.columns = {{"TOTVENTA", SqlType::Float}};
+    head.rows.push_back({accepted});
+    ctx.emit(std::move(head));
+    if (!complete && accepted > 0) {
+        ResultSet detail;
+        detail.columns = {{"indice", SqlType::Int}, {"MONTO_VENTA", SqlType::Float}};
+        for (std::size_t i = 0; i < plays.size(); ++i)
+            detail.rows.push_back({static_cast<std::int64_t>(i + 1), plays[i].aceptado});
+        ctx.emit(std::move(detail));
+    }
+    return 0;
+}
+
+int cancelAfterPrintFailure(CallContext& ctx, std::span<const Param> params) {
+    const Args a("MA_TAQ_ANULAR_0904", params, 2);
+    const std::string user = trim(a.text(1));
+    requireOwnUser(ctx, user);
+    // An unknown or already cancelled number answers quietly: a sale in doubt settles either way.
+    cancelTicket(ctx.db(), ctx.clock().now(), operatorOf(ctx), user, a.integer(2));
+    return 0;
+}
+
+int cancelFromWindow(CallContext& ctx, std::span<const Param> params) {
+    const Args a("RULETAS_ANULAR_TICKET", params, 2);
+    const std::string user = trim(a.text(1));
+    requireOwnUser(ctx, user);
+    const std::int64_t ticket = a.integer(2);
+    switch (cancelTicket(ctx.db(), ctx.clock().now(), operatorOf(ctx), user, ticket)) {
+    case CancelOutcome::NotFound: throw SqlError(50040, "Ticket " + std::to_string(ticket) + " does not exist.");
+    case CancelOutcome::AlreadyCancelled:
+        throw SqlError(50041, "Ticket " + std::to_string(ticket) + " is already cancelled.");
+    case CancelOutcome::Cancelled: break;
+    }
+    return 0;
+}
+
+// The recorded ticket listed for printing: plays of the same kind and amount on the same set
+// of draws form one row (with the desk's print grouping "modlot" other than 0: on the same draw).
+int ticketListing(CallContext& ctx, std::span<const Param> params) {
+    const Args a("A00_tickets_250801", params, 3);
+    const std::string fecha = trim(a.text(1));
+    const std::string user = trim(a.text(2));
+    requireOwnUser(ctx, user);
+    const std::int64_t ticket = a.integer(3);
+    sqlite3* db = ctx.db();
+    const bool perDraw = scalarInt(db, 0, "SELECT modlot FROM usuarios_taquilla WHERE codigo_usuario = ?", user) != 0;
+
+    Stmt s(db, "SELECT l.numl, j.GRUPOANIMAL, j.NUMERO, j.MONTO_JUGADO FROM JUGADAS j JOIN loterias l "
+               "ON l.cod = j.CODIGO_LOTERIA WHERE j.FECHA_JUGADA = ? AND j.CODIGO_USUARIO = ? AND j.NUMERO_TICKET = ? "
+               "ORDER BY j.SECUENCIA_JUGADA");
+    s.bindAll(fecha, user, ticket);
+    struct Number {
+        int tipo;
+        std::string numero;
+        double monto;
+        std::vector<int> draws;
+    };
+    std::vector<Number> numbers; // in sale order
+    while (s.step()) {
+        const int draw = static_cast<int>(s.integer(0));
+        const int tipo = static_cast<int>(s.integer(1));
+        const std::string numero = tipo == kTriplesSet ? trim(s.text(2)) : std::to_string(animalIndex(tipo, s.text(2)));
+        const double monto = s.number(3);
+        auto same = std::find_if(numbers.begin(), numbers.end(), [&](const Number& n) {
+            return !perDraw && n.tipo == tipo && n.numero == numero && n.monto == monto;
+        });
+        if (same == numbers.end()) numbers.push_back({tipo, numero, monto, {draw}});
+        else same->draws.push_back(draw);
+    }
+    struct Row {
+        int tipo;
+        double monto;
+        std::vector<int> draws;
+        std::string numeros;
+    };
+    std::vector<Row> rows;
+    for (auto& n : numbers) {
+        std::sort(n.draws.begin(), n.draws.end());
+        auto row = std::find_if(rows.begin(), rows.end(), [&](const Row& r) {
+            return r.tipo == n.tipo && r.monto == n.monto && r.draws == n.draws;
+        });
+        if (row == rows.end()) row = rows.insert(rows.end(), Row{n.tipo, n.monto, n.draws, {}});
+        row->numeros += n.numero + ",";
+    }
+    ResultSet rs;
+    rs.columns = {{"Loterias", SqlType::VarChar}, {"Numeros", SqlType::VarChar}, {"Monto", SqlType::Float},
+                  {"tipo", SqlType::SmallInt}};
+    for (const auto& r : rows) {
+        std::string loterias;
+        for (int d : r.draws) loterias += std::to_string(d) + "*";
+        rs.rows.push_back({loterias, r.numeros, r.monto, std::int64_t{r.tipo}});
+    }
+    ctx.emit(std::move(rs));
+    return 0;
+}
+
+} // namespace
+
+std::int64_t nextTicketNumber(sqlite3* db, const std::string& agency) {
+    WriteTransaction tx(db);
+    Stmt(db, "INSERT INTO numeracion_tickets (codigo_vendedor, ultimo) VALUES (?, 0) ON CONFLICT DO NOTHING")
+        .bind(1, agency)
+        .run();
+    Stmt(db, "UPDATE numeracion_tickets SET ultimo = max(ultimo, (SELECT COALESCE(MAX(NUMERO_TICKET), 0) FROM JUGADAS "
+             "WHERE CODIGO_VENDEDOR = ?1)) + 1 WHERE codigo_vendedor = ?1")
+        .bind(1, agency)
+        .run();
+    const std::int64_t number = scalarInt(db, 0, "SELECT ultimo FROM numeracion_tickets WHERE codigo_vendedor = ?", agency);
+    tx.commit();
+    return number;
+}
+
+void recordTicket(sqlite3* db, const DateTime& now, const std::string& usuario, std::int64_t ticket,
+                  std::int64_t serial, const std::vector<SalePlay>& plays) {
+    WriteTransaction tx(db);
+    const std::string fecha = fechaAmd(now);
+    Stmt insert(db, "INSERT INTO JUGADAS (FECHA_JUGADA, HORA_JUGADA, CODIGO_USUARIO, CODIGO_VENDEDOR, NUMERO_TICKET, "
+                    "NUMERO_SERIAL, CODIGO_LOTERIA, GRUPO_LOTERIA, GRUPOLOT, GRUPOANIMAL, NUMERO, MONTO_JUGADO, "
+                    "SECUENCIA_JUGADA) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    Stmt room(db, "INSERT INTO cupos (FECHA, CODIGO_LOTERIA, NUMERO, VENDIDO) VALUES (?,?,?,?) "
+                  "ON CONFLICT (FECHA, CODIGO_LOTERIA, NUMERO) DO UPDATE SET VENDIDO = VENDIDO + excluded.VENDIDO");
+    int sequence = 0;
+    std::map<std::int64_t, bool> products;
+    for (const auto& p : plays) {
+        insert.bindAll(fecha, horaHhmm(now), usuario, usuario.substr(0, 6), ticket, serial, p.draw.cod, p.draw.grupo,
+                       p.draw.producto, p.draw.gra, p.numero, p.monto, ++sequence);
+        insert.run();
+        insert.reset();
+        room.bindAll(fecha, p.draw.cod, p.numero, p.monto);
+        room.run();
+        room.reset();
+        products[p.draw.producto] = true;
+    }
+    for (const auto& [product, unused] : products) refreshTotals(db, fecha, usuario, product);
+    tx.commit();
+}
+
+void addSaleProcedures(Registry& registry) {
+    registry.addProcedure("SP_TAQ01_TICKET_DIGITAL", ticketNumber);
+    registry.addProcedure("RULET_TAQ_VALIDA_JUGADAS_250801", validate);
+    registry.addProcedure("MA_TAQ_ANULAR_0904", cancelAfterPrintFailure);
+    registry.addProcedure("RULETAS_ANULAR_TICKET", cancelFromWindow);
+    registry.addProcedure("A00_tickets_250801", ticketListing);
+}
+
+} // namespace banca::contract

@@ -1,0 +1,261 @@
+// Tables of the sales database and of the accounting database. Every text column compares
+// as the house's SQL Server does (collation SQLSERVER: case-insensitive, trailing blanks ignored).
+#include "banca/contract/contract.h"
+#include "banca/contract/sql.h"
+
+#include <memory>
+
+namespace banca::contract {
+namespace {
+
+constexpr const char* kSalesSchema = R"sql(
+PRAGMA journal_mode = WAL;
+
+-- House parameters: one row.
+CREATE TABLE IF NOT EXISTS parametros (
+    id                INTEGER PRIMARY KEY CHECK (id = 1),
+    version_taquilla  TEXT COLLATE SQLSERVER NOT NULL DEFAULT '25.08.03',
+    dias_caducacion   INTEGER NOT NULL DEFAULT 3,   -- the house's expiry of prizes, in days
+    minutos_anulacion INTEGER NOT NULL DEFAULT 10,
+    jugada_minima     REAL NOT NULL DEFAULT 10,
+    minima_jumayi     REAL NOT NULL DEFAULT 10,
+    minima_bingo      REAL NOT NULL DEFAULT 10,
+    minima_mercado    REAL NOT NULL DEFAULT 10,
+    minima_dup        REAL NOT NULL DEFAULT 10,
+    jugada_maxima     REAL NOT NULL DEFAULT 50000,
+    tiempo_espera     INTEGER NOT NULL DEFAULT 60,
+    dos_decimales     INTEGER NOT NULL DEFAULT 1,
+    swend             INTEGER NOT NULL DEFAULT 0,   -- stop flag of every terminal
+    reloj             TEXT COLLATE SQLSERVER NOT NULL DEFAULT '', -- server clock setting
+    otr1 TEXT COLLATE SQLSERVER NOT NULL DEFAULT '', otr2 TEXT COLLATE SQLSERVER NOT NULL DEFAULT '',
+    otr3 TEXT COLLATE SQLSERVER NOT NULL DEFAULT '', otr4 TEXT COLLATE SQLSERVER NOT NULL DEFAULT '',
+    otr5 TEXT COLLATE SQLSERVER NOT NULL DEFAULT '', otr6 TEXT COLLATE SQLSERVER NOT NULL DEFAULT '',
+    otr7 TEXT COLLATE SQLSERVER NOT NULL DEFAULT '', otr8 TEXT COLLATE SQLSERVER NOT NULL DEFAULT ''
+);
+INSERT OR IGNORE INTO parametros (id) VALUES (1);
+
+-- Catalog.
+CREATE TABLE IF NOT EXISTS grupos (
+    codigo INTEGER PRIMARY KEY,
+    valor  INTEGER NOT NULL DEFAULT 0,
+    nombre TEXT COLLATE SQLSERVER NOT NULL,
+    cierre INTEGER NOT NULL,                       -- HHMM
+    tecla  TEXT COLLATE SQLSERVER NOT NULL,
+    orden  INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS productos (
+    codigo INTEGER PRIMARY KEY,
+    nombre TEXT COLLATE SQLSERVER NOT NULL,
+    grupo  INTEGER NOT NULL,
+    cierre INTEGER NOT NULL,                       -- HHMM
+    tecla  TEXT COLLATE SQLSERVER NOT NULL,
+    pago   REAL NOT NULL,                          -- prize = amount x pago
+    cupo   REAL NOT NULL                           -- room per number, draw and day
+);
+CREATE TABLE IF NOT EXISTS loterias (
+    numl     INTEGER PRIMARY KEY,                  -- draw number
+    tur      INTEGER NOT NULL,                     -- shift 1 morning, 2 afternoon, 3 night
+    lim      TEXT COLLATE SQLSERVER NOT NULL,      -- closing time HH:MM
+    producto INTEGER NOT NULL,
+    cod      TEXT COLLATE SQLSERVER NOT NULL UNIQUE, -- short code, what JUGADAS records
+    des      TEXT COLLATE SQLSERVER NOT NULL,
+    gra      INTEGER NOT NULL,                     -- animal set (3 = triples)
+    dias     TEXT COLLATE SQLSERVER NOT NULL DEFAULT '1234567',
+    nombre2  TEXT COLLATE SQLSERVER NOT NULL DEFAULT ''
+);
+CREATE TABLE IF NOT EXISTS animales (
+    grupo  INTEGER NOT NULL,                       -- animal set
+    numero INTEGER NOT NULL,                       -- index in the set
+    nombre TEXT COLLATE SQLSERVER NOT NULL,
+    codigo TEXT COLLATE SQLSERVER NOT NULL,        -- the code the terminal sends
+    PRIMARY KEY (grupo, numero)
+);
+
+-- Vendors (agencies) and their desks.
+CREATE TABLE IF NOT EXISTS vendedores (
+    codigo_vendedor TEXT COLLATE SQLSERVER PRIMARY KEY,
+    nombre          TEXT COLLATE SQLSERVER NOT NULL,
+    status          INTEGER NOT NULL DEFAULT 1,    -- 2 suspended, 3 inactive
+    grupo           INTEGER NOT NULL DEFAULT 1,
+    desactivado     INTEGER NOT NULL DEFAULT 0,
+    comision        REAL NOT NULL DEFAULT 10,      -- percent of sales
+    participacion   REAL NOT NULL DEFAULT 0,       -- percent of the net result
+    vigente         TEXT COLLATE SQLSERVER NOT NULL DEFAULT ''
+);
+CREATE TABLE IF NOT EXISTS usuarios_taquilla (
+    codigo_usuario   TEXT COLLATE SQLSERVER PRIMARY KEY,
+    codigo_vendedor  TEXT COLLATE SQLSERVER NOT NULL,
+    caja             INTEGER NOT NULL,
+    clave            TEXT NOT NULL,                -- PBKDF2 hash
+    new_version      INTEGER NOT NULL DEFAULT 0,
+    footer           INTEGER NOT NULL DEFAULT 3,
+    margen           INTEGER NOT NULL DEFAULT 1,
+    puerto           TEXT COLLATE SQLSERVER NOT NULL DEFAULT 'WINDOW',
+    controlefectivo  INTEGER NOT NULL DEFAULT 0,
+    color1           INTEGER NOT NULL DEFAULT 16777215,
+    vercaja          INTEGER NOT NULL DEFAULT 1,
+    edocta           INTEGER NOT NULL DEFAULT 1,
+    listaagotadas    INTEGER NOT NULL DEFAULT 0,
+    controltab1      INTEGER NOT NULL DEFAULT 0,
+    modlot           INTEGER NOT NULL DEFAULT 0,
+    dias_caducacion  INTEGER NOT NULL DEFAULT 3,
+    comentario       TEXT COLLATE SQLSERVER NOT NULL DEFAULT '',
+    version_terminal TEXT COLLATE SQLSERVER NOT NULL DEFAULT '',
+    ultimo_ingreso   TEXT COLLATE SQLSERVER NOT NULL DEFAULT '',
+    maquina          TEXT COLLATE SQLSERVER NOT NULL DEFAULT '',
+    fallos           INTEGER NOT NULL DEFAULT 0,
+    primer_fallo     TEXT NOT NULL DEFAULT '',     -- yyyy-mm-dd hh:mm:ss
+    bloqueado_hasta  TEXT NOT NULL DEFAULT ''
+);
+-- Machine binding: serial, user code, a free text (inserted without a column list).
+CREATE TABLE IF NOT EXISTS REGISTROS_USUARIOS (
+    SERIAL         TEXT COLLATE SQLSERVER NOT NULL,
+    CODIGO_USUARIO TEXT COLLATE SQLSERVER NOT NULL,
+    OBSERVACION    TEXT COLLATE SQLSERVER NOT NULL DEFAULT ''
+);
+CREATE TABLE IF NOT EXISTS numeracion_tickets (
+    codigo_vendedor TEXT COLLATE SQLSERVER PRIMARY KEY,
+    ultimo          INTEGER NOT NULL
+);
+
+-- One row per play of a recorded ticket.
+CREATE TABLE IF NOT EXISTS JUGADAS (
+    FECHA_JUGADA      TEXT COLLATE SQLSERVER NOT NULL,  -- yyyymmdd
+    HORA_JUGADA       TEXT COLLATE SQLSERVER NOT NULL,  -- HHMM
+    CODIGO_USUARIO    TEXT COLLATE SQLSERVER NOT NULL,
+    CODIGO_VENDEDOR   TEXT COLLATE SQLSERVER NOT NULL,
+    NUMERO_TICKET     INTEGER NOT NULL,
+    NUMERO_SERIAL     INTEGER NOT NULL,
+    CODIGO_LOTERIA    TEXT COLLATE SQLSERVER NOT NULL,  -- the draw's short code
+    GRUPO_LOTERIA     INTEGER NOT NULL,                 -- product group
+    GRUPOLOT          INTEGER NOT NULL,                 -- product
+    GRUPOANIMAL       INTEGER NOT NULL,                 -- animal set
+    NUMERO            TEXT COLLATE SQLSERVER NOT NULL,
+    SIGNO             TEXT COLLATE SQLSERVER NOT NULL DEFAULT '',
+    MONTO_JUGADO      REAL NOT NULL,
+    MONTO_PREMIO      REAL NOT NULL DEFAULT 0,
+    FECHA_HORA_PAGO   TEXT COLLATE SQLSERVER NOT NULL DEFAULT '', -- payment or cancellation stamp
+    STATUS_TICKET     INTEGER NOT NULL DEFAULT 0,
+    SECUENCIA_JUGADA  INTEGER NOT NULL,
+    rif_cliente       TEXT COLLATE SQLSERVER NOT NULL DEFAULT '',
+    CAJA_PAGO         TEXT COLLATE SQLSERVER NOT NULL DEFAULT '', -- paying desk "00"
+    USUARIO_OPERACION TEXT COLLATE SQLSERVER NOT NULL DEFAULT '', -- who paid or cancelled
+    MAQUINA_OPERACION TEXT COLLATE SQLSERVER NOT NULL DEFAULT '',
+    HORA_OPERACION    TEXT COLLATE SQLSERVER NOT NULL DEFAULT '', -- HH:MM:SS
+    FECHA_OPERACION   TEXT COLLATE SQLSERVER NOT NULL DEFAULT '', -- yyyymmdd
+    PRIMARY KEY (CODIGO_VENDEDOR, NUMERO_TICKET, SECUENCIA_JUGADA)
+);
+CREATE INDEX IF NOT EXISTS jugadas_dia ON JUGADAS (FECHA_JUGADA, CODIGO_USUARIO);
+CREATE INDEX IF NOT EXISTS jugadas_sorteo ON JUGADAS (FECHA_JUGADA, CODIGO_LOTERIA);
+CREATE INDEX IF NOT EXISTS jugadas_ticket ON JUGADAS (CODIGO_USUARIO, NUMERO_TICKET);
+
+-- Room sold per number, draw and day.
+CREATE TABLE IF NOT EXISTS cupos (
+    FECHA          TEXT COLLATE SQLSERVER NOT NULL,
+    CODIGO_LOTERIA TEXT COLLATE SQLSERVER NOT NULL,
+    NUMERO         TEXT COLLATE SQLSERVER NOT NULL,
+    VENDIDO        REAL NOT NULL,
+    PRIMARY KEY (FECHA, CODIGO_LOTERIA, NUMERO)
+);
+
+-- Daily totals per desk and product, kept equal to the sums of JUGADAS.
+CREATE TABLE IF NOT EXISTS acumULADOS (
+    FECHA_ACUMULADO         TEXT COLLATE SQLSERVER NOT NULL,
+    CODIGO_VENDEDOR         TEXT COLLATE SQLSERVER NOT NULL,
+    CODIGO_USUARIO          TEXT COLLATE SQLSERVER NOT NULL,
+    GRUPOLOT                INTEGER NOT NULL,
+    MONTO_JUGADO            REAL NOT NULL DEFAULT 0,
+    MONTO_COMISION_VENDEDOR REAL NOT NULL DEFAULT 0,
+    MONTO_PREMIO            REAL NOT NULL DEFAULT 0,
+    PARTICIPACION_BANCA     REAL NOT NULL DEFAULT 0,
+    PRIMARY KEY (FECHA_ACUMULADO, CODIGO_USUARIO, GRUPOLOT)
+);
+
+CREATE TABLE IF NOT EXISTS ANIMALESGANADORES (
+    FECHA      TEXT COLLATE SQLSERVER NOT NULL,
+    LOTERIA    TEXT COLLATE SQLSERVER NOT NULL,
+    PRODUCTO   TEXT COLLATE SQLSERVER NOT NULL,
+    ANIMAL     TEXT COLLATE SQLSERVER NOT NULL,
+    NOMANIMAL  TEXT COLLATE SQLSERVER NOT NULL DEFAULT '',
+    ANIMALB    TEXT COLLATE SQLSERVER NOT NULL DEFAULT '',
+    NOMANIMALB TEXT COLLATE SQLSERVER NOT NULL DEFAULT '',
+    ANIMALC    TEXT COLLATE SQLSERVER NOT NULL DEFAULT '',
+    NOMANIMALC TEXT COLLATE SQLSERVER NOT NULL DEFAULT '',
+    PRIMARY KEY (FECHA, LOTERIA)
+);
+
+CREATE TABLE IF NOT EXISTS MENSAJES_BANCA (
+    NUMERO_MENSAJE INTEGER PRIMARY KEY,
+    FECHA_MENSAJE  TEXT COLLATE SQLSERVER NOT NULL,
+    MENSAJE        TEXT COLLATE SQLSERVER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS MENSAJES_BANCA_CONTROL (
+    NUMERO_MENSAJE  INTEGER NOT NULL,
+    CODIGO_VENDEDOR TEXT COLLATE SQLSERVER NOT NULL,
+    STATUS_MENSAJE  INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY (NUMERO_MENSAJE, CODIGO_VENDEDOR)
+);
+CREATE TABLE IF NOT EXISTS MENSAJES_VENDEDORES (
+    NUMERO_MENSAJE  INTEGER PRIMARY KEY,
+    CODIGO_VENDEDOR TEXT COLLATE SQLSERVER NOT NULL,
+    FECHA_MENSAJE   TEXT COLLATE SQLSERVER NOT NULL,
+    MENSAJE         TEXT COLLATE SQLSERVER NOT NULL
+);
+-- A terminal deletes its messages by number: rows of another agency are left alone.
+CREATE TRIGGER IF NOT EXISTS mensajes_vendedores_propios BEFORE DELETE ON MENSAJES_VENDEDORES
+WHEN agencia_sesion() IS NOT NULL AND OLD.CODIGO_VENDEDOR <> agencia_sesion()
+BEGIN SELECT RAISE(IGNORE); END;
+
+-- Accounting movements of the agencies.
+CREATE TABLE IF NOT EXISTS CONTABILIDAD_in_out (
+    FECHA_MOVIMIENTO TEXT COLLATE SQLSERVER NOT NULL,
+    CODIGO_VENDEDOR  TEXT COLLATE SQLSERVER NOT NULL,
+    ENTRADA REAL NOT NULL DEFAULT 0, Salida REAL NOT NULL DEFAULT 0,
+    OTRAS1 REAL NOT NULL DEFAULT 0, OTRAS2 REAL NOT NULL DEFAULT 0, OTRAS3 REAL NOT NULL DEFAULT 0,
+    OTRAS4 REAL NOT NULL DEFAULT 0, OTRAS5 REAL NOT NULL DEFAULT 0, OTRAS6 REAL NOT NULL DEFAULT 0,
+    OTRAS7 REAL NOT NULL DEFAULT 0, OTRAS8 REAL NOT NULL DEFAULT 0,
+    PRIMARY KEY (FECHA_MOVIMIENTO, CODIGO_VENDEDOR)
+);
+CREATE TABLE IF NOT EXISTS CONTABILIDAD_COMENTARIOS (
+    FECHA_COMENTARIO TEXT COLLATE SQLSERVER NOT NULL,
+    CODIGO_VENDEDOR  TEXT COLLATE SQLSERVER NOT NULL,
+    COMENTARIO       TEXT COLLATE SQLSERVER NOT NULL,
+    PRIMARY KEY (FECHA_COMENTARIO, CODIGO_VENDEDOR)
+);
+CREATE TABLE IF NOT EXISTS CONTABILIDAD_SALDO_VENDEDOR (
+    FECHA_SALDO     TEXT COLLATE SQLSERVER NOT NULL,   -- yyyymm
+    CODIGO_VENDEDOR TEXT COLLATE SQLSERVER NOT NULL,
+    MONTO_SALDO     REAL NOT NULL,
+    PRIMARY KEY (FECHA_SALDO, CODIGO_VENDEDOR)
+);
+)sql";
+
+// The accounting department's own ledger: movements of the house's other businesses, by
+// period and day, added to what the sales database says for the same day.
+constexpr const char* kAccountingSchema = R"sql(
+PRAGMA journal_mode = WAL;
+CREATE TABLE IF NOT EXISTS LIBRO_DIARIO (
+    PERIODO         TEXT COLLATE SQLSERVER NOT NULL,   -- yyyymm
+    CODIGO_VENDEDOR TEXT COLLATE SQLSERVER NOT NULL,
+    DIA             INTEGER NOT NULL,
+    VENTAS REAL NOT NULL DEFAULT 0, COMISION REAL NOT NULL DEFAULT 0, PREMIOS REAL NOT NULL DEFAULT 0,
+    ENTRADAS REAL NOT NULL DEFAULT 0, SALIDAS REAL NOT NULL DEFAULT 0,
+    OTRAS1 REAL NOT NULL DEFAULT 0, OTRAS2 REAL NOT NULL DEFAULT 0, OTRAS3 REAL NOT NULL DEFAULT 0,
+    OTRAS4 REAL NOT NULL DEFAULT 0, OTRAS5 REAL NOT NULL DEFAULT 0, OTRAS6 REAL NOT NULL DEFAULT 0,
+    OTRAS7 REAL NOT NULL DEFAULT 0, OTRAS8 REAL NOT NULL DEFAULT 0,
+    COMENTARIOS TEXT COLLATE SQLSERVER NOT NULL DEFAULT '',
+    PRIMARY KEY (PERIODO, CODIGO_VENDEDOR, DIA)
+);
+)sql";
+
+void createWith(const std::string& path, const char* schema) {
+    std::unique_ptr<sqlite3, DbCloser> db(openDatabase(path, true));
+    exec(db.get(), schema);
+}
+
+} // namespace
+
+void createSalesDatabase(const std::string& path) { createWith(path, kSalesSchema); }
+void createAccountingDatabase(const std::string& path) { createWith(path, kAccountingSchema); }
+
+} // namespace banca::contract

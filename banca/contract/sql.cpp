@@ -1,0 +1,158 @@
+#include "banca/contract/sql.h"
+#include "banca/contract/internal.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+
+namespace banca::contract {
+namespace {
+
+[[noreturn]] void fail(sqlite3* db, std::string_view what) {
+    const int code = db ? sqlite3_extended_errcode(db) : SQLITE_ERROR;
+    std::string message = std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "no database");
+    // A constraint a procedure relies on (unique ticket numbers) maps to SQL Server's 2627.
+    if ((code & 0xff) == SQLITE_CONSTRAINT) throw SqlError(2627, message, 14);
+    if ((code & 0xff) == SQLITE_BUSY) throw SqlError(1205, message, 13);
+    throw SqlError(50000, message);
+}
+
+int compareText(void*, int na, const void* a, int nb, const void* b) {
+    auto pa = static_cast<const unsigned char*>(a);
+    auto pb = static_cast<const unsigned char*>(b);
+    while (na > 0 && pa[na - 1] == ' ') --na;
+    while (nb > 0 && pb[nb - 1] == ' ') --nb;
+    const int n = std::min(na, nb);
+    for (int i = 0; i < n; ++i) {
+        const int ca = std::toupper(pa[i]);
+        const int cb = std::toupper(pb[i]);
+        if (ca != cb) return ca < cb ? -1 : 1;
+    }
+    return na == nb ? 0 : (na < nb ? -1 : 1);
+}
+
+} // namespace
+
+Stmt::Stmt(sqlite3* db, std::string_view sql) : db_(db) {
+    if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) != SQLITE_OK)
+        fail(db, "prepare");
+}
+
+Stmt::~Stmt() { sqlite3_finalize(stmt_); }
+
+Stmt& Stmt::bind(int index, std::int64_t v) {
+    if (sqlite3_bind_int64(stmt_, index, v) != SQLITE_OK) fail(db_, "bind");
+    return *this;
+}
+
+Stmt& Stmt::bind(int index, double v) {
+    if (sqlite3_bind_double(stmt_, index, v) != SQLITE_OK) fail(db_, "bind");
+    return *this;
+}
+
+Stmt& Stmt::bind(int index, std::string_view v) {
+    if (sqlite3_bind_text(stmt_, index, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+        fail(db_, "bind");
+    return *this;
+}
+
+bool Stmt::step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    fail(db_, "step");
+}
+
+void Stmt::run() {
+    while (step()) {
+    }
+}
+
+void Stmt::reset() { sqlite3_reset(stmt_); }
+
+bool Stmt::isNull(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
+std::int64_t Stmt::integer(int col) const { return sqlite3_column_int64(stmt_, col); }
+double Stmt::number(int col) const { return sqlite3_column_double(stmt_, col); }
+
+std::string Stmt::text(int col) const {
+    const auto* p = sqlite3_column_text(stmt_, col);
+    return p ? std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col)))
+             : std::string();
+}
+
+Value Stmt::value(int col) const {
+    switch (sqlite3_column_type(stmt_, col)) {
+    case SQLITE_INTEGER: return integer(col);
+    case SQLITE_FLOAT: return number(col);
+    case SQLITE_NULL: return std::monostate{};
+    default: return text(col);
+    }
+}
+
+int Stmt::columnCount() const { return sqlite3_column_count(stmt_); }
+std::string Stmt::columnName(int col) const { return sqlite3_column_name(stmt_, col); }
+
+ResultSet collect(Stmt& stmt) {
+    ResultSet rs;
+    const int n = stmt.columnCount();
+    for (int i = 0; i < n; ++i) rs.columns.push_back({stmt.columnName(i), SqlType::Auto});
+    while (stmt.step()) {
+        std::vector<Value> row;
+        row.reserve(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) row.push_back(stmt.value(i));
+        rs.rows.push_back(std::move(row));
+    }
+    return rs;
+}
+
+void exec(sqlite3* db, std::string_view sql) {
+    const std::string text(sql);
+    char* error = nullptr;
+    if (sqlite3_exec(db, text.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        const std::string message = error ? error : "exec failed";
+        sqlite3_free(error);
+        throw SqlError(50000, message);
+    }
+}
+
+WriteTransaction::WriteTransaction(sqlite3* db) : db_(db), nested_(sqlite3_get_autocommit(db) == 0) {
+    exec(db_, nested_ ? "SAVEPOINT contract_write" : "BEGIN IMMEDIATE");
+}
+
+WriteTransaction::~WriteTransaction() {
+    if (done_) return;
+    if (nested_)
+        sqlite3_exec(db_, "ROLLBACK TO contract_write; RELEASE contract_write", nullptr, nullptr, nullptr);
+    else
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void WriteTransaction::commit() {
+    exec(db_, nested_ ? "RELEASE contract_write" : "COMMIT");
+    done_ = true;
+}
+
+void registerTextCollation(sqlite3* db) {
+    sqlite3_create_collation(db, "SQLSERVER", SQLITE_UTF8, nullptr, compareText);
+}
+
+sqlite3* openDatabase(const std::string& path, bool create, bool readOnly) {
+    sqlite3* db = nullptr;
+    const int flags = readOnly ? SQLITE_OPEN_READONLY
+                               : (SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0));
+    if (sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        const std::string message = db ? sqlite3_errmsg(db) : "out of memory";
+        sqlite3_close(db);
+        throw SqlError(4060, "Cannot open database \"" + path + "\": " + message, 11);
+    }
+    sqlite3_busy_timeout(db, 10000);
+    registerTextCollation(db);
+    registerSessionAgency(db, nullptr);
+    return db;
+}
+
+void DbCloser::operator()(sqlite3* db) const { sqlite3_close(db); }
+
+} // namespace banca::contract

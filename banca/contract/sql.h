@@ -1,0 +1,112 @@
+#pragma once
+// Small helpers over the SQLite C API: prepared statements with bound values, result sets
+// for the wire, write transactions, and the text collation of the central database.
+
+#include "banca/engine/engine.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace banca::contract {
+
+// A prepared statement. Values are always bound, never pasted into the text.
+class Stmt {
+public:
+    Stmt(sqlite3* db, std::string_view sql);
+    ~Stmt();
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+
+    Stmt& bind(int index, std::int64_t v);
+    Stmt& bind(int index, int v) { return bind(index, static_cast<std::int64_t>(v)); }
+    Stmt& bind(int index, double v);
+    Stmt& bind(int index, std::string_view v);
+    Stmt& bind(int index, const char* v) { return bind(index, std::string_view(v)); }
+    Stmt& bind(int index, const std::string& v) { return bind(index, std::string_view(v)); }
+    template <class... A> Stmt& bindAll(const A&... values) {
+        int i = 0;
+        (bind(++i, values), ...);
+        return *this;
+    }
+
+    bool step();      // true while a row is available
+    void run();       // steps to the end, ignoring rows
+    void reset();     // ready to run again, bindings kept
+
+    bool isNull(int col) const;
+    std::int64_t integer(int col) const;
+    double number(int col) const;
+    std::string text(int col) const;
+    Value value(int col) const;
+    int columnCount() const;
+    std::string columnName(int col) const;
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+// Runs a statement (bound values allowed) and gathers every row as a result set for the wire.
+template <class... A> ResultSet query(sqlite3* db, std::string_view sql, const A&... values);
+ResultSet collect(Stmt& stmt);
+
+// Executes statements without values (DDL, transaction control).
+void exec(sqlite3* db, std::string_view sql);
+
+// One value from the first row, or the fallback when there is no row or it is NULL.
+template <class... A> std::int64_t scalarInt(sqlite3* db, std::int64_t fallback, std::string_view sql, const A&... v) {
+    Stmt s(db, sql);
+    s.bindAll(v...);
+    return s.step() && !s.isNull(0) ? s.integer(0) : fallback;
+}
+template <class... A> double scalarNumber(sqlite3* db, double fallback, std::string_view sql, const A&... v) {
+    Stmt s(db, sql);
+    s.bindAll(v...);
+    return s.step() && !s.isNull(0) ? s.number(0) : fallback;
+}
+template <class... A> std::string scalarText(sqlite3* db, std::string fallback, std::string_view sql, const A&... v) {
+    Stmt s(db, sql);
+    s.bindAll(v...);
+    return s.step() && !s.isNull(0) ? s.text(0) : fallback;
+}
+
+template <class... A> ResultSet query(sqlite3* db, std::string_view sql, const A&... values) {
+    Stmt s(db, sql);
+    s.bindAll(values...);
+    return collect(s);
+}
+
+// A write transaction for every read-then-write: BEGIN IMMEDIATE takes the write lock before
+// the first read (a deferred transaction that later writes gets SQLITE_BUSY, which the busy
+// timeout does not retry). Inside a transaction the client opened, a savepoint instead.
+// Rolls back unless commit() was called.
+class WriteTransaction {
+public:
+    explicit WriteTransaction(sqlite3* db);
+    ~WriteTransaction();
+    WriteTransaction(const WriteTransaction&) = delete;
+    WriteTransaction& operator=(const WriteTransaction&) = delete;
+    void commit();
+private:
+    sqlite3* db_;
+    bool nested_;
+    bool done_ = false;
+};
+
+// Case-insensitive comparison that ignores trailing blanks, as the house's SQL Server compares
+// texts. The engine registers it on its connections; connections the contract opens itself
+// (database creation, the accounting database's read of the sales database) use this one.
+void registerTextCollation(sqlite3* db);
+
+// Opens (creating it if asked) a database file with a busy timeout and the text collation.
+sqlite3* openDatabase(const std::string& path, bool create, bool readOnly = false);
+
+struct DbCloser {
+    void operator()(sqlite3* db) const;
+};
+
+} // namespace banca::contract

@@ -1,0 +1,458 @@
+// Business rules of the central database contract, called as a terminal calls them.
+#include "harness.h"
+
+#include "banca/contract/password.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <thread>
+
+namespace banca::testing {
+namespace {
+
+using namespace contract;
+
+constexpr const char* kUser = demo::kUser1;
+// Draw numbers of the demo catalog: LOTTO ACTIVO 10, 12, 16, 18, 20 h are 1 to 5; TRIPLE ZULIA 12 h is 47.
+constexpr int kLotto10 = 1, kLotto12 = 2, kLotto16 = 3, kTriple12 = 47;
+
+std::string record(int draw, const std::string& code, int amount) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%03d%-3.3s%05d", draw, code.c_str(), amount);
+    return b;
+}
+
+class ContractTest : public ::testing::Test {
+protected:
+    Server server{at(2026, 3, 10, 10, 0)};
+    std::unique_ptr<Terminal> desk = loggedIn(server, kUser, demo::kPassword1, demo::kDiskSerial1);
+
+    std::int64_t newTicket(Terminal& t, const std::string& user = kUser) {
+        return t.call("SP_TAQ01_TICKET_DIGITAL", {user}).integer(0, 0, "ULTIMO_TICKET");
+    }
+    Answer validate(Terminal& t, std::int64_t ticket, const std::vector<std::string>& records, double total,
+                    const std::string& user = kUser) {
+        std::string text;
+        for (const auto& r : records) text += r;
+        return t.call("RULET_TAQ_VALIDA_JUGADAS_250801", {user, ticket, std::int64_t{1234},
+                                                          static_cast<std::int64_t>(records.size()), total, text});
+    }
+    std::int64_t count(const std::string& sql) {
+        const Value v = server.admin().select(sql).rows.at(0).at(0);
+        if (auto d = std::get_if<double>(&v)) return static_cast<std::int64_t>(*d);
+        return std::get<std::int64_t>(v);
+    }
+    std::string statusOf(std::int64_t ticket) {
+        const auto rs = server.admin().select("SELECT DISTINCT STATUS_TICKET FROM JUGADAS WHERE CODIGO_VENDEDOR = '000101' "
+                                              "AND NUMERO_TICKET = " + std::to_string(ticket));
+        return rs.rows.size() == 1 ? std::to_string(std::get<std::int64_t>(rs.rows[0][0])) : "?";
+    }
+    // acumULADOS rows that differ from the sums of the plays that are not cancelled.
+    std::int64_t totalsOutOfStep() {
+        return count("SELECT COUNT(*) FROM (SELECT FECHA_JUGADA f, CODIGO_USUARIO u, GRUPOLOT p, SUM(MONTO_JUGADO) j, "
+                     "SUM(MONTO_PREMIO) r FROM JUGADAS WHERE STATUS_TICKET <> 1 GROUP BY 1, 2, 3) s "
+                     "FULL JOIN acumULADOS a ON a.FECHA_ACUMULADO = s.f AND a.CODIGO_USUARIO = s.u AND a.GRUPOLOT = s.p "
+                     "WHERE s.f IS NULL OR a.FECHA_ACUMULADO IS NULL OR abs(s.j - a.MONTO_JUGADO) > 0.001 "
+                     "OR abs(s.r - a.MONTO_PREMIO) > 0.001");
+    }
+};
+
+TEST_F(ContractTest, LoginVerdicts) {
+    server.admin().setVendorStatus(demo::kOtherAgency, 2);
+    struct Case {
+        const char* user;
+        const char* password;
+        const char* serial;
+        int existe, clave, status, swSerial;
+        const char* wSerial;
+        const char* wUser;
+    };
+    const Case cases[] = {
+        {"99999999", "X", demo::kDiskSerial1, 0, 0, 0, 0, "", ""},
+        {kUser, "WRONG", demo::kDiskSerial1, 1, 0, 0, 0, "", ""},
+        {kUser, "clave01", demo::kDiskSerial1, 1, 1, 1, 1, "", ""},           // bound by the fixture
+        {kUser, demo::kPassword1, "00000000002", 1, 1, 1, 3, demo::kDiskSerial1, ""},
+        {demo::kUser2, demo::kPassword2, demo::kDiskSerial1, 1, 1, 1, 2, "", kUser},
+        {demo::kUser2, demo::kPassword2, "00000000003", 1, 1, 1, 0, "", ""},  // first login of a machine
+        {demo::kOtherUser, demo::kOtherPassword, "00000000004", 1, 1, 2, 0, "", ""},
+        {kUser, demo::kMasterCode, demo::kDiskSerial1, 1, 1, 1, 1, "", ""},   // master code: an allowed user
+        {demo::kUser2, demo::kMasterCode, "00000000003", 1, 0, 0, 0, "", ""}, // ... not any user
+    };
+    for (const auto& c : cases) {
+        Terminal t(server, false);
+        const Answer a =
+            t.call("RULET_CONTROL_LOGIN_TAQUILLA_250801", {std::int64_t{1}, c.user, c.password, c.serial, "25.08.03"});
+        SCOPED_TRACE(std::string(c.user) + " / " + c.password + " / " + c.serial);
+        EXPECT_EQ(a.integer(0, 0, "Existe"), c.existe);
+        EXPECT_EQ(a.integer(0, 0, "CLAVE"), c.clave);
+        EXPECT_EQ(a.integer(0, 0, "STATUS"), c.status);
+        EXPECT_EQ(a.integer(0, 0, "SWSERIAl"), c.swSerial);
+        EXPECT_EQ(a.text(0, 0, "wSERIAl"), c.wSerial);
+        EXPECT_EQ(a.text(0, 0, "WUSER"), c.wUser);
+        // Only a fully accepted session may work.
+        const bool works = c.clave == 1 && c.status != 2 && c.swSerial == 1;
+        if (works) {
+            EXPECT_NO_THROW(t.call("SP_TAQ01_TICKET_DIGITAL", {c.user}));
+        } else {
+            EXPECT_THROW(t.call("SP_TAQ01_TICKET_DIGITAL", {c.user}), SqlError);
+        }
+    }
+}
+
+TEST_F(ContractTest, LockoutAfterFiveWrongPasswords) {
+    Terminal t(server, false);
+    auto clave = [&](const char* password) {
+        return t.call("RULET_CONTROL_LOGIN_TAQUILLA_250801",
+                      {std::int64_t{1}, kUser, password, demo::kDiskSerial1, "25.08.03"})
+            .integer(0, 0, "CLAVE");
+    };
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(clave("WRONG"), 0);
+    EXPECT_EQ(clave(demo::kPassword1), 0) << "locked: even the right password is refused";
+    EXPECT_EQ(clave(demo::kMasterCode), 0);
+    server.clock().advance(std::chrono::minutes(16));
+    EXPECT_EQ(clave(demo::kPassword1), 1);
+    // Failures spread beyond the window do not lock.
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(clave("WRONG"), 0);
+    server.clock().advance(std::chrono::minutes(16));
+    EXPECT_EQ(clave("WRONG"), 0);
+    EXPECT_EQ(clave(demo::kPassword1), 1);
+}
+
+TEST_F(ContractTest, FullTicketIsRecordedOnce) {
+    const auto ticket = newTicket(*desk);
+    const std::vector<std::string> plays = {record(kLotto12, "07", 100), record(kLotto16, "07", 100),
+                                            record(kTriple12, "123", 20), record(kLotto10, "05", 0)};
+    const Answer a = validate(*desk, ticket, plays, 220);
+    EXPECT_DOUBLE_EQ(a.number(0, 0, "TOTVENTA"), 220);
+    EXPECT_EQ(a.sets.size(), 1u);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM JUGADAS WHERE NUMERO_TICKET = " + std::to_string(ticket) +
+                    " AND CODIGO_VENDEDOR = '000101' AND STATUS_TICKET = 0 AND NUMERO_SERIAL = 1234"),
+              3) << "the zero play is not recorded";
+    EXPECT_EQ(count("SELECT group_concat(SECUENCIA_JUGADA || CODIGO_LOTERIA || NUMERO, ' ') = '1LA1207 2LA1607 3TZ12123' "
+                    "FROM JUGADAS WHERE NUMERO_TICKET = " + std::to_string(ticket) + " AND CODIGO_VENDEDOR = '000101'"),
+              1);
+    try {
+        validate(*desk, ticket, plays, 220);
+        FAIL() << "a ticket number is recorded at most once";
+    } catch (const SqlError& e) {
+        EXPECT_EQ(e.number, 50037);
+    }
+    EXPECT_THROW(validate(*desk, ticket + 100, plays, 220), SqlError) << "a number never issued";
+    EXPECT_EQ(totalsOutOfStep(), 0);
+}
+
+TEST_F(ContractTest, OverTheRoomComesBackPartialAndAResendRecordsIt) {
+    // LOTTO ACTIVO sells at most 1500 per number, draw and day; desk 02 takes 1400 of 33 on the 12 h draw.
+    auto other = loggedIn(server, demo::kUser2, demo::kPassword2, "00000000002");
+    ASSERT_DOUBLE_EQ(validate(*other, newTicket(*other, demo::kUser2), {record(kLotto12, "33", 1400)}, 1400,
+                              demo::kUser2).number(0, 0, "TOTVENTA"), 1400);
+    const std::vector<std::string> plays = {record(kLotto12, "33", 200), record(kLotto16, "33", 300),
+                                            record(kLotto12, "33", 50)};
+    const auto first = newTicket(*desk);
+    const Answer partial = validate(*desk, first, plays, 550);
+    EXPECT_DOUBLE_EQ(partial.number(0, 0, "TOTVENTA"), 400);
+    ASSERT_EQ(partial.sets.size(), 2u);
+    const double expected[] = {100, 300, 0}; // the repeated number shares the room left
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(partial.integer(1, i, "indice"), static_cast<std::int64_t>(i + 1));
+        EXPECT_DOUBLE_EQ(partial.number(1, i, "MONTO_VENTA"), expected[i]);
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM JUGADAS WHERE CODIGO_VENDEDOR = '000101' AND NUMERO_TICKET = " +
+                    std::to_string(first)), 0);
+    // The terminal sends the same plays with the accepted total under a new number.
+    const auto second = newTicket(*desk);
+    EXPECT_DOUBLE_EQ(validate(*desk, second, plays, 400).number(0, 0, "TOTVENTA"), 400);
+    EXPECT_EQ(count("SELECT SUM(MONTO_JUGADO) FROM JUGADAS WHERE CODIGO_VENDEDOR = '000101' AND NUMERO_TICKET = " +
+                    std::to_string(second)), 400);
+    EXPECT_EQ(count("SELECT VENDIDO FROM cupos WHERE FECHA = '20260310' AND CODIGO_LOTERIA = 'LA12' AND NUMERO = '33'"),
+              1500);
+    // Sold out: nothing accepted, no second result set.
+    const Answer none = validate(*desk, newTicket(*desk), {record(kLotto12, "33", 10)}, 10);
+    EXPECT_DOUBLE_EQ(none.number(0, 0, "TOTVENTA"), 0);
+    EXPECT_EQ(none.sets.size(), 1u);
+    EXPECT_EQ(totalsOutOfStep(), 0);
+}
+
+TEST_F(ContractTest, MalformedPlaysAreRefusedAndNothingIsWritten) {
+    const auto ticket = newTicket(*desk);
+    const std::int64_t before = count("SELECT COUNT(*) FROM JUGADAS");
+    struct Case {
+        std::string text;
+        std::int64_t plays;
+        int error;
+    };
+    const Case cases[] = {
+        {record(kLotto12, "07", 100) + record(kLotto16, "07", 100000), 2, 50031}, // an amount that shifts the records
+        {record(kLotto12, "07", 100), 2, 50031},
+        {"0x2007 00100", 1, 50031},
+        {"0x207 00100", 1, 50032},
+        {record(999, "07", 100), 1, 50033},
+        {record(kLotto12, "40", 100), 1, 50034},  // set 1 has 36 animals, 0 and 00
+        {record(kTriple12, "12A", 100), 1, 50034},
+        {record(kLotto12, "07", 100), 0, 50030},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            desk->call("RULET_TAQ_VALIDA_JUGADAS_250801", {kUser, ticket, std::int64_t{1}, c.plays, 100.0, c.text});
+            ADD_FAILURE() << "accepted";
+        } catch (const SqlError& e) {
+            EXPECT_EQ(e.number, c.error) << e.what();
+        }
+    }
+    EXPECT_THROW(desk->call("RULET_TAQ_VALIDA_JUGADAS_250801", {kUser, ticket}), SqlError);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM JUGADAS"), before);
+}
+
+TEST_F(ContractTest, ResultsMakeATicketPayableOnce) {
+    const auto ticket = newTicket(*desk);
+    ASSERT_DOUBLE_EQ(validate(*desk, ticket, {record(kLotto12, "0", 100), record(kLotto16, "12", 50)}, 150)
+                         .number(0, 0, "TOTVENTA"), 150);
+    const std::vector<Value> check = {kUser, ticket, "20260310"};
+    const std::vector<Value> payment = {kUser, ticket, "20260310", "01", "01"};
+    EXPECT_EQ(desk->call("MA_CHEQUEA_LOTERIAS_SIN_PREMIAR", check).integer(0, 0, "SW"), 1);
+    EXPECT_THROW(desk->call("RULETAS_PAGAR_TICKET", payment), SqlError) << "draws without result";
+
+    server.admin().postResult("20260310", "LA12", {"0"});
+    EXPECT_EQ(statusOf(ticket), "2");
+    EXPECT_EQ(desk->call("MA_CHEQUEA_LOTERIAS_SIN_PREMIAR", check).integer(0, 0, "SW"), 1);
+    server.admin().postResult("20260310", "LA16", {"13"});
+    EXPECT_EQ(desk->call("MA_CHEQUEA_LOTERIAS_SIN_PREMIAR", check).integer(0, 0, "SW"), 0);
+    EXPECT_EQ(count("SELECT SUM(MONTO_PREMIO) FROM JUGADAS WHERE CODIGO_VENDEDOR = '000101' AND NUMERO_TICKET = " +
+                    std::to_string(ticket)), 3000) << "30 times the stake on the 0";
+    EXPECT_EQ(totalsOutOfStep(), 0);
+
+    server.clock().setFixed(at(2026, 3, 10, 20, 30));
+    desk->call("RULETAS_PAGAR_TICKET", payment);
+    EXPECT_EQ(statusOf(ticket), "3");
+    try {
+        desk->call("RULETAS_PAGAR_TICKET", payment);
+        FAIL() << "paid twice";
+    } catch (const SqlError& e) {
+        EXPECT_EQ(e.number, 50053);
+    }
+    const Answer detail = desk->call("RULETAS_SELECT_TICKET_0426", {"20260310", kUser, "01", ticket});
+    EXPECT_EQ(detail.integer(0, 0, "WRows"), 2);
+    EXPECT_EQ(detail.text(1, 0, "FHP"), "10/03/2026 20:30:00");
+    EXPECT_EQ(detail.text(1, 0, "hS"), "20:30:00");
+    EXPECT_EQ(detail.text(1, 0, "USUARIO"), kUser);
+    EXPECT_EQ(detail.text(1, 0, "maquina"), "DESK-PC");
+    EXPECT_EQ(detail.integer(2, 0, "num"), 37);
+    EXPECT_THROW(desk->call("RULETAS_ANULAR_TICKET", {kUser, ticket}), SqlError) << "a paid ticket";
+}
+
+TEST_F(ContractTest, PaymentRefusalsTheWindowChecksToo) {
+    // Demo history: desk 02's animal ticket of 7 March won on GRANJA PLUS 00 and was never paid;
+    // with the house paying for 2 days it is expired, whatever the desk's own setting says.
+    server.admin().execute("UPDATE usuarios_taquilla SET dias_caducacion = 30");
+    server.admin().execute("UPDATE parametros SET dias_caducacion = 2");
+    const auto rs = server.admin().select("SELECT NUMERO_TICKET FROM JUGADAS WHERE FECHA_JUGADA = '20260307' AND "
+                                          "CODIGO_USUARIO = '00010102' AND STATUS_TICKET = 2");
+    ASSERT_FALSE(rs.rows.empty());
+    const auto old = std::get<std::int64_t>(rs.rows[0][0]);
+    try {
+        desk->call("RULETAS_PAGAR_TICKET", {demo::kUser2, old, "20260307", "01", "02"});
+        FAIL() << "expired ticket paid";
+    } catch (const SqlError& e) {
+        EXPECT_EQ(e.number, 50056);
+    }
+    const auto young = std::get<std::int64_t>(server.admin().select(
+        "SELECT NUMERO_TICKET FROM JUGADAS WHERE FECHA_JUGADA = '20260309' AND CODIGO_USUARIO = '00010102' "
+        "AND STATUS_TICKET = 2").rows.at(0).at(0));
+    EXPECT_NO_THROW(desk->call("RULETAS_PAGAR_TICKET", {demo::kUser2, young, "20260309", "01", "02"}))
+        << "another desk of the agency pays it";
+    const Answer cuadre = desk->call("RULETAS_lista_cuadre", {kUser, "20260310", "20260310"});
+    ASSERT_EQ(cuadre.sets.size(), 2u);
+    EXPECT_EQ(cuadre.set(1).rows.size(), 1u);
+    EXPECT_EQ(cuadre.text(1, 0, "cajaventa"), "02");
+    // Another agency's desk cannot pay it.
+    auto stranger = loggedIn(server, demo::kOtherUser, demo::kOtherPassword, "00000000009");
+    EXPECT_THROW(stranger->call("RULETAS_PAGAR_TICKET", {demo::kUser2, young, "20260309", "01", "02"}), SqlError);
+}
+
+TEST_F(ContractTest, CancellationGivesTheRoomBackOnce) {
+    const auto ticket = newTicket(*desk);
+    ASSERT_DOUBLE_EQ(validate(*desk, ticket, {record(kLotto16, "21", 1500)}, 1500).number(0, 0, "TOTVENTA"), 1500);
+    const auto changes = [&] { return count("SELECT total_changes()"); };
+    const std::int64_t unknown = ticket + 1000;
+    desk->call("MA_TAQ_ANULAR_0904", {kUser, unknown}); // a sale in doubt that never reached the server
+    desk->call("RULETAS_ANULAR_TICKET", {kUser, ticket});
+    EXPECT_EQ(statusOf(ticket), "1");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM JUGADAS WHERE FECHA_HORA_PAGO = '10/03/2026 10:00:00' AND "
+                    "MAQUINA_OPERACION = 'DESK-PC' AND NUMERO_TICKET = " + std::to_string(ticket)), 1);
+    try {
+        desk->call("RULETAS_ANULAR_TICKET", {kUser, ticket});
+        FAIL() << "cancelled twice";
+    } catch (const SqlError& e) {
+        EXPECT_EQ(e.number, 50041);
+    }
+    const auto before = changes();
+    desk->call("MA_TAQ_ANULAR_0904", {kUser, ticket});
+    desk->call("MA_TAQ_ANULAR_0904", {kUser, unknown});
+    EXPECT_EQ(changes(), before) << "nothing changed";
+    EXPECT_THROW(desk->call("RULETAS_ANULAR_TICKET", {kUser, unknown}), SqlError);
+    // The room is free again, and the totals no longer count the ticket.
+    EXPECT_DOUBLE_EQ(validate(*desk, newTicket(*desk), {record(kLotto16, "21", 1500)}, 1500).number(0, 0, "TOTVENTA"),
+                     1500);
+    EXPECT_EQ(totalsOutOfStep(), 0);
+    // Once a draw of the ticket has closed, no cancellation.
+    const auto late = newTicket(*desk);
+    validate(*desk, late, {record(kLotto12, "22", 10), record(kLotto16, "22", 10)}, 20);
+    server.clock().setFixed(at(2026, 3, 10, 11, 55));
+    EXPECT_THROW(desk->call("MA_TAQ_ANULAR_0904", {kUser, late}), SqlError);
+    EXPECT_EQ(statusOf(late), "0");
+    // Nor for a ticket of another day.
+    const auto yesterday = std::get<std::int64_t>(server.admin().select(
+        "SELECT NUMERO_TICKET FROM JUGADAS WHERE FECHA_JUGADA = '20260309' AND CODIGO_USUARIO = '00010101' "
+        "AND STATUS_TICKET <> 1").rows.at(0).at(0));
+    EXPECT_THROW(desk->call("RULETAS_ANULAR_TICKET", {kUser, yesterday}), SqlError);
+}
+
+TEST_F(ContractTest, ListingGroupsPlaysOfTheSameKindAmountAndDraws) {
+    const auto ticket = newTicket(*desk);
+    validate(*desk, ticket,
+             {record(kLotto12, "05", 100), record(kLotto16, "05", 100), record(kLotto12, "00", 100),
+              record(kLotto16, "00", 100), record(kLotto12, "09", 50), record(kTriple12, "123", 20)},
+             470);
+    const Answer a = desk->call("A00_tickets_250801", {"20260310", kUser, ticket});
+    ASSERT_EQ(a.set(0).rows.size(), 3u);
+    EXPECT_EQ(a.text(0, 0, "Loterias"), "2*3*");
+    EXPECT_EQ(a.text(0, 0, "Numeros"), "5,38,");
+    EXPECT_DOUBLE_EQ(a.number(0, 0, "Monto"), 100);
+    EXPECT_EQ(a.integer(0, 0, "tipo"), 1);
+    EXPECT_EQ(a.text(0, 1, "Loterias"), "2*");
+    EXPECT_EQ(a.text(0, 1, "Numeros"), "9,");
+    EXPECT_EQ(a.text(0, 2, "Loterias"), "47*");
+    EXPECT_EQ(a.text(0, 2, "Numeros"), "123,");
+    EXPECT_EQ(a.integer(0, 2, "tipo"), 3);
+}
+
+TEST_F(ContractTest, CatalogClockAndMessages) {
+    const Answer settings = desk->call("RULET_TAQ_CARGA_TABLAS01_250801", {kUser, "25.08.03"});
+    ASSERT_EQ(settings.sets.size(), 3u);
+    EXPECT_EQ(settings.integer(0, 0, "CAJA"), 1);
+    EXPECT_EQ(settings.integer(0, 0, "Dias_Caducacion"), 3);
+    EXPECT_EQ(settings.integer(1, 0, "Minutos_Anulacion"), 10);
+    EXPECT_EQ(settings.integer(2, 0, "maxlot"), 70);
+    EXPECT_EQ(settings.integer(2, 0, "TMaxANI"), 74);
+    EXPECT_EQ(settings.integer(2, 0, "TGrupani"), 5);
+    const Answer lists = desk->call("RULET_TAQ_CARGA_TABLAS02_250801", {kUser});
+    ASSERT_EQ(lists.sets.size(), 6u);
+    EXPECT_EQ(lists.text(0, 0, "productos"), "1;;LOTTO ACTIVO;;1;;1956;;L");
+    EXPECT_EQ(lists.text(1, 1, "Loterias"), "2;;1;;11:55;;1;;LA12;;LOTTO ACTIVO 12 PM;;1;;1234567;;LOTTO ACTIVO");
+    EXPECT_EQ(lists.text(2, 37, "Animales"), "1;;38;;BALLENA;;00");
+    EXPECT_EQ(lists.text(3, 2, "grupos"), "3;;3;;3;;TRIPLES;;1956;;I");
+    EXPECT_EQ(lists.integer(4, 0, "grupo"), 1);
+    EXPECT_EQ(lists.text(5, 0, "otr1"), "PAR.ANIMAL");
+    EXPECT_LE(lists.set(0).rows.size(), 100u);
+    EXPECT_LE(lists.set(3).rows.size(), 13u);
+
+    Answer ping = desk->call("RUL_PING_TIEMPO", {});
+    EXPECT_EQ(ping.integer(0, 0, "SWEND"), 0);
+    EXPECT_EQ(std::get<DateTime>(ping.at(0, 0, "fecha")), at(2026, 3, 10, 10, 0));
+    server.admin().setStopFlag(true);
+    EXPECT_EQ(desk->call("RUL_PING_TIEMPO", {}).integer(0, 0, "SWEND"), 1);
+
+    const auto before = desk->call("AS_CONSULTAR_MENSAJES_BANCA", {demo::kAgency}).set(0).rows.size();
+    const auto number = server.admin().sendMessage("..***** FIN DE JORNADA", demo::kAgency, at(2026, 3, 10, 10, 0));
+    const Answer pending = desk->call("AS_CONSULTAR_MENSAJES_BANCA", {demo::kAgency});
+    ASSERT_EQ(pending.set(0).rows.size(), before + 1);
+    EXPECT_EQ(pending.integer(0, before, "NUMERO_MENSAJE"), number);
+    desk->run(" UPDATE MENSAJES_BANCA_CONTROL SET STATUS_MENSAJE=1 WHERE NUMERO_MENSAJE = " + std::to_string(number) +
+              " AND   CODIGO_vendedor = '000101'");
+    EXPECT_EQ(desk->call("AS_CONSULTAR_MENSAJES_BANCA", {demo::kAgency}).set(0).rows.size(), before);
+    EXPECT_THROW(desk->call("AS_CONSULTAR_MENSAJES_BANCA", {demo::kOtherAgency}), SqlError);
+}
+
+TEST_F(ContractTest, DailyTicketsDetailAndAccounting) {
+    const Answer day = desk->call("RULETAS_SELECT_TICKETS", {"20260309", kUser});
+    ASSERT_FALSE(day.set(0).rows.empty());
+    std::set<std::int64_t> tickets;
+    for (std::size_t r = 0; r < day.set(0).rows.size(); ++r) tickets.insert(day.integer(0, r, "NUMERO_TICKET"));
+    EXPECT_EQ(tickets.size(), 2u) << "a paid winner and a cancelled ticket";
+    EXPECT_DOUBLE_EQ(day.number(0, 0, "Jugada"), 300);
+    EXPECT_DOUBLE_EQ(day.number(0, 0, "premio"), 6000);
+
+    const Answer cuadre = desk->call("RULETAS_lista_cuadre", {kUser, "20260309", "20260309"});
+    for (std::size_t r = 0; r < cuadre.set(0).rows.size(); ++r)
+        if (cuadre.integer(0, r, "STATUS") == 1) {
+            EXPECT_DOUBLE_EQ(cuadre.number(0, r, "Jugada"), 0);
+        }
+    EXPECT_EQ(cuadre.set(1).rows.size(), 1u) << "desk 02's triple paid here";
+
+    desk->use(kAccountingDatabase);
+    const Answer books = desk->call("TALVO_CONTABILIDAD_ML_RULETAS_210728", {"202603", demo::kAgency, std::int64_t{1}});
+    ASSERT_EQ(books.sets.size(), 2u);
+    EXPECT_DOUBLE_EQ(books.number(0, 0, "SALDO"), 1250);
+    EXPECT_EQ(books.integer(1, 0, "fecha"), 1);
+    EXPECT_DOUBLE_EQ(books.number(1, 0, "VENTAS"), 800);
+    EXPECT_EQ(books.text(1, 0, "COMENTARIOS"), "TRAMAL");
+    // Running balance: previous + balance - entradas + salidas + otras.
+    const double first = 1250 + (800 - 80 - 300) - 500 + 0 + 20 + 25;
+    EXPECT_DOUBLE_EQ(books.number(1, 0, "SALDO2"), first);
+    EXPECT_THROW(desk->call("TALVO_CONTABILIDAD_ML_RULETAS_210728", {"202603", demo::kOtherAgency, std::int64_t{1}}),
+                 SqlError);
+}
+
+TEST(ContractConcurrency, EightTerminalsNeverOversellNorRepeatNumbers) {
+    Server server{at(2026, 3, 10, 10, 0)};
+    std::vector<std::unique_ptr<Terminal>> desks;
+    for (int i = 0; i < 8; ++i) {
+        const bool first = i % 2 == 0;
+        desks.push_back(loggedIn(server, first ? demo::kUser1 : demo::kUser2, first ? demo::kPassword1 : demo::kPassword2,
+                                 first ? demo::kDiskSerial1 : "00000000002"));
+    }
+    std::mutex mutex;
+    std::vector<std::int64_t> numbers;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i) {
+        threads.emplace_back([&, i] {
+            Terminal& t = *desks[static_cast<std::size_t>(i)];
+            const std::string user = i % 2 == 0 ? demo::kUser1 : demo::kUser2;
+            const std::string text = record(kLotto16, "17", 250);
+            for (int round = 0; round < 4; ++round) try {
+                const auto n = t.call("SP_TAQ01_TICKET_DIGITAL", {user}).integer(0, 0, "ULTIMO_TICKET");
+                {
+                    std::lock_guard lock(mutex);
+                    numbers.push_back(n);
+                }
+                const double got = t.call("RULET_TAQ_VALIDA_JUGADAS_250801",
+                                          {user, n, std::int64_t{7}, std::int64_t{1}, 250.0, text})
+                                       .number(0, 0, "TOTVENTA");
+                EXPECT_LE(got, 250);
+            } catch (const SqlError& e) {
+                ADD_FAILURE() << e.what();
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(std::set<std::int64_t>(numbers.begin(), numbers.end()).size(), numbers.size());
+    const auto sold = server.admin().select("SELECT SUM(MONTO_JUGADO) FROM JUGADAS WHERE FECHA_JUGADA = '20260310' AND "
+                                            "CODIGO_LOTERIA = 'LA16' AND NUMERO = '17'");
+    EXPECT_DOUBLE_EQ(std::get<double>(sold.rows.at(0).at(0)), 1500) << "exactly the room: six tickets of 250";
+    const auto room = server.admin().select("SELECT VENDIDO FROM cupos WHERE FECHA = '20260310' AND CODIGO_LOTERIA = 'LA16' "
+                                            "AND NUMERO = '17'");
+    EXPECT_DOUBLE_EQ(std::get<double>(room.rows.at(0).at(0)), 1500);
+}
+
+TEST(Password, Pbkdf2Sha256KnownVectorAndStoredHashes) {
+    // RFC 7914, section 11: PBKDF2-HMAC-SHA256("passwd", "salt", 1, 64).
+    const auto key = pbkdf2Sha256("passwd", "salt", 1, 64);
+    const unsigned char expected[] = {0x55, 0xac, 0x04, 0x6e, 0x56, 0xe3, 0x08, 0x9f, 0xec, 0x16, 0x91, 0xc2, 0x25,
+                                      0x44, 0xb6, 0x05, 0xf9, 0x41, 0x85, 0x21, 0x6d, 0xde, 0x04, 0x65, 0xe6, 0x8b,
+                                      0x9d, 0x57, 0xc2, 0x0d, 0xac, 0xbc, 0x49, 0xca, 0x9c, 0xcc, 0xf1, 0x79, 0xb6,
+                                      0x45, 0x99, 0x16, 0x64, 0xb3, 0x9d, 0x77, 0xef, 0x31, 0x7c, 0x71, 0xb8, 0x45,
+                                      0xb1, 0xe3, 0x0b, 0xd5, 0x09, 0x11, 0x20, 0x41, 0xd3, 0xa1, 0x97, 0x83};
+    EXPECT_EQ(key, std::vector<std::uint8_t>(std::begin(expected), std::end(expected)));
+    const std::string stored = hashPassword("CLAVE01", 1000);
+    EXPECT_EQ(stored.find("CLAVE01"), std::string::npos);
+    EXPECT_NE(stored, hashPassword("CLAVE01", 1000)) << "salted";
+    EXPECT_TRUE(verifyPassword("CLAVE01", stored));
+    EXPECT_FALSE(verifyPassword("CLAVE02", stored));
+    EXPECT_FALSE(verifyPassword("CLAVE01", "CLAVE01"));
+}
+
+} // namespace
+} // namespace banca::testing

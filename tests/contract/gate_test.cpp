@@ -1,0 +1,126 @@
+// What the terminals' shared login may run: the terminal's own statement shapes, for its agency.
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+namespace banca::testing {
+namespace {
+
+using namespace contract;
+
+struct Case {
+    const char* statement;
+    bool allowed;
+};
+
+TEST(StatementGate, TerminalShapesForTheOwnAgencyOnly) {
+    Server server{at(2026, 3, 10, 10, 0)};
+    auto desk = loggedIn(server, demo::kUser1, demo::kPassword1, demo::kDiskSerial1);
+    const Case cases[] = {
+        {"SELECT version_taquilla from parametros", true},
+        {"update usuarios_taquilla set new_version = 0 where codigo_usuario = '00010101'", true},
+        {"update usuarios_taquilla set new_version = 0 where codigo_usuario = '00010102'", false},
+        {"SELECT  footer,puerto,controlefectivo,listaagotadas ,comentario,   dias_caducacion FROM usuarios_taquilla "
+         "WHERE  CODIGO_USUARIO = '00010101'", true},
+        {"UPDATE usuarios_taquilla SET  FOOTER = 3, PUERTO = 'LPT1:', comentario = 'O''HARA', dias_caducacion = 3, "
+         "ControlEfectivo = 1, listaagotadas = 0 where CODIGO_USUARIO = '00010101'", true},
+        {"UPDATE usuarios_taquilla SET  FOOTER = 3, PUERTO = 'LPT1:', comentario = 'x', dias_caducacion = 3, "
+         "ControlEfectivo = 1, listaagotadas = 0, clave = 'x' where CODIGO_USUARIO = '00010101'", false},
+        {" SELECT FECHA_JUGADA, HORA_JUGADA,NUMERO_TICKET,CODIGO_LOTERIA,         NUMERO, SIGNO, MONTO_JUGADO, "
+         "MONTO_PREMIO,  FECHA_HORA_PAGO             ,SECUENCIA_JUGADA, STATUS_TICKET, GRUPOANIMAL,      NUMERO_SERIAL, "
+         "rif_cliente ,dbo.NewNumAnimal(GRUPOANIMAL, NUMERO)NUM      ,dbo.NewNumAnimal(GRUPOANIMAL, signo)NUM2 FROM "
+         "JUGADAS    WHERE CODIGO_USUARIO  = '00010102' AND   NUMERO_TICKET  = 5", true},
+        {" SELECT FECHA_JUGADA, HORA_JUGADA,NUMERO_TICKET,CODIGO_LOTERIA,         NUMERO, SIGNO, MONTO_JUGADO, "
+         "MONTO_PREMIO,  FECHA_HORA_PAGO             ,SECUENCIA_JUGADA, STATUS_TICKET, GRUPOANIMAL,      NUMERO_SERIAL, "
+         "rif_cliente ,dbo.NewNumAnimal(GRUPOANIMAL, NUMERO)NUM      ,dbo.NewNumAnimal(GRUPOANIMAL, signo)NUM2 FROM "
+         "JUGADAS    WHERE CODIGO_USUARIO  = '00020201' AND   NUMERO_TICKET  = 5", false},
+        {" SELECT FECHA_JUGADA, HORA_JUGADA,NUMERO_TICKET,CODIGO_LOTERIA,         NUMERO, SIGNO, MONTO_JUGADO, "
+         "MONTO_PREMIO,  FECHA_HORA_PAGO             ,SECUENCIA_JUGADA, STATUS_TICKET, GRUPOANIMAL,      NUMERO_SERIAL, "
+         "rif_cliente ,dbo.NewNumAnimal(GRUPOANIMAL, NUMERO)NUM      ,dbo.NewNumAnimal(GRUPOANIMAL, signo)NUM2 FROM "
+         "JUGADAS    WHERE CODIGO_USUARIO  = '00010101' AND   NUMERO_TICKET  = 5 OR 1 = 1", false},
+        {"SELECT DISTINCT  Numero_ticket, codigo_loteria, fecha_jugada,  hora_jugada, status_ticket, "
+         "codigo_USUARIO,dbo.CIERRE(codigo_loteria) CIERRE  from jugadas  WHERE FECHA_JUGADA = '20260310'  AND "
+         "CODIGO_USUARIO =  '00010101' AND   Numero_Ticket = 7", true},
+        {"SELECT distinct(DBO.FUNNUMLOT(CODIGO_LOTERIA)) LOT,grupoanimal ga ,   GRUPOLOT PROD  FROM JUGADAS  WHERE "
+         "CODIGO_USUARIO  = '00010102' AND   NUMERO_TICKET  = 3 ORDER  BY 1 ", true},
+        {" SELECT fecha_jugada, substring(codigo_usuario,7,2) caja  ,sUM(MONTO_JUGADO) AS JUGADA  ,sUM(MONTO_premio) "
+         "AS premio   , NUMERO_TICKET, hora_jugada, status_ticket as st , grupolot   FROM jugadas      WHERE "
+         "fecha_JUGADA  >= '20260301'  and fecha_JUGADA  <= '20260310' AND substring(codigo_usuario,1,6) = '000101' "
+         " and status_ticket <> 1   and grupolot= 1 GROUP BY  substring(codigo_usuario,7,2),fecha_jugada,NUMERO_TICKET,"
+         "HORA_JUGADA,status_ticket ,grupolot  ORDER BY caja,fecha_jugada, NUMERO_TICKET,HORA_JUGADA", true},
+        {" SELECT fecha_jugada, substring(codigo_usuario,7,2) caja  ,sUM(MONTO_JUGADO) AS JUGADA  ,sUM(MONTO_premio) "
+         "AS premio  FROM jugadas      WHERE fecha_JUGADA  >= '20260301'  and fecha_JUGADA  <= '20260310' AND "
+         "substring(codigo_usuario,1,6) = '000202' and (status_ticket = 2  or status_ticket = 3)   GROUP BY "
+         "substring(codigo_usuario,7,2),fecha_jugada ORDER BY substring(codigo_usuario,7,2),fecha_jugada", false},
+        {"SELECT FECHA_ACUMULADO,codigo_vendedor,substring(codigo_usuario,7,2)wcaja,    SUM(MONTO_JUGADO) AS Tj,     "
+         "SUM(monto_COMISION_vendedor) AS Tc ,     SUM(monto_premio) AS Tp  FROM acumULADOS WHERE fecha_ACUMULADO  >= "
+         "'20260301'   and fecha_ACUMULADO  <= '20260310' AND codigo_vendedor = '000101' and codigo_usuario  = "
+         "'00010102' GROUP BY FECHA_ACUMULADO,codigo_vendedor,substring(codigo_usuario,7,2) ORDER  BY "
+         "substring(codigo_usuario,7,2),FECHA_ACUMULADo", true},
+        {"SELECT FECHA_ACUMULADO, SUM(MONTO_JUGADO) AS T_JUGADO,   SUM(MONTO_COMISION_vendedor) AS T_COMISION,   "
+         "SUM(MONTO_PREMIO) AS T_PREMIO,   SUM(participacion_banca)AS T_PARTICIPACION  FROM ACUMULADOS  WHERE  "
+         "SUBSTRING(fecha_ACUMULADO,1,6)  = '202603' AND CODIGO_vendedor = '000101' GROUP BY FECHA_ACUMULADO ORDER BY "
+         "FECHA_ACUMULADO SELECT * FROM CONTABILIDAD_in_out  Where  SUBSTRING(fecha_MOVIMIENTO, 1, 6)  = '202603' AND "
+         "CODIGO_vendedor = '000101'", false}, // a whole batch reaches the gate one statement at a time
+        {"SELECT dbo.FunDesactivar ('000101') swcona ", true},
+        {"SELECT dbo.FunDesactivar ('000202') swcona ", false},
+        {"SELECT  fecha, LOTERIA, ANIMAL,NOMANIMAL,ANIMALB,NOMANIMALB,ANIMALC,NOMANIMALC   from ANIMALESGANADORES   "
+         "where  fecha = '20260309'  AND producto = '1'  order by loteria", true},
+        {" SELECT * FROM MENSAJES_BANCA WHERE NUMERO_MENSAJE = 1 OR NUMERO_MENSAJE = 2 OR NUMERO_MENSAJE = 3", true},
+        {"  SELECT MAX(NUMERO_MENSAJE) AS MAYOR    FROM MENSAJES_VENDEDORES ", true},
+        {" INSERT INTO MENSAJES_VENDEDORES   (NUMERO_MENSAJE,CODIGO_VENDEDOR,FECHA_MENSAJE,MENSAJE) VALUES ( 9,"
+         "'000101','10/03/2026 10:00:00','HOLA')", true},
+        {" INSERT INTO MENSAJES_VENDEDORES   (NUMERO_MENSAJE,CODIGO_VENDEDOR,FECHA_MENSAJE,MENSAJE) VALUES ( 10,"
+         "'000202','10/03/2026 10:00:00','HOLA')", false},
+        {"use castaluz", true},
+        {"SELECT * FROM usuarios_taquilla", false},
+        {"DROP TABLE JUGADAS", false},
+        {"DELETE REGISTROS_USUARIOS WHERE CODIGO_USUARIO = '00010101'", false}, // bound already: no rebinding
+        {"SELECT version_taquilla from parametros; DROP TABLE JUGADAS", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statement);
+        try {
+            server.registry().statementGate()(c.statement, desk->session());
+            EXPECT_TRUE(c.allowed) << "allowed";
+        } catch (const SqlError& e) {
+            EXPECT_FALSE(c.allowed) << e.what();
+            EXPECT_EQ(e.number, 229);
+        }
+    }
+    // Before the login nothing runs; the admin login is not gated at all.
+    Terminal fresh(server, false);
+    EXPECT_THROW(fresh.run("SELECT version_taquilla from parametros"), SqlError);
+    Terminal admin(server, true);
+    EXPECT_NO_THROW(admin.run("SELECT COUNT(*) FROM usuarios_taquilla"));
+}
+
+TEST(StatementGate, VendorMessagesOfAnotherAgencyAreNotDeleted) {
+    Server server{at(2026, 3, 10, 10, 0)};
+    server.admin().execute("INSERT INTO MENSAJES_VENDEDORES VALUES (50, '000202', '', 'TREBOL'), (51, '000101', '', 'MIO')");
+    auto desk = loggedIn(server, demo::kUser1, demo::kPassword1, demo::kDiskSerial1);
+    desk->run(" DELETE MENSAJES_VENDEDORES   WHERE NUMERO_MENSAJE = 50");
+    desk->run(" DELETE MENSAJES_VENDEDORES   WHERE NUMERO_MENSAJE = 51");
+    const auto left = server.admin().select("SELECT group_concat(NUMERO_MENSAJE) FROM MENSAJES_VENDEDORES "
+                                            "WHERE NUMERO_MENSAJE >= 50");
+    EXPECT_EQ(std::get<std::string>(left.rows.at(0).at(0)), "50");
+}
+
+TEST(StatementGate, StatementProceduresRunTheGatedStatement) {
+    Server server{at(2026, 3, 10, 10, 0)};
+    auto desk = loggedIn(server, demo::kUser1, demo::kPassword1, demo::kDiskSerial1);
+    const Answer rows = desk->call(
+        "RulTk02_Query_01", {std::int64_t{1}, "SELECT CODIGO_LOTERIA, NUMERO, MONTO_JUGADO,GRUPOANIMAL,  fecha_jugada, "
+                                              "hora_jugada,dbo.NewNumAnimal(GRUPOANIMAL, NUMERO)NUM   FROM JUGADAS  where "
+                                              "CODIGO_USUARIO =  '00010101' AND   Numero_Ticket = 13  order by "
+                                              "GRUPO_LOTERIA, CODIGO_LOTERIA"});
+    ASSERT_EQ(rows.set(0).rows.size(), 3u);
+    EXPECT_EQ(rows.integer(0, 2, "NUM"), 38) << "00 of set 1";
+    EXPECT_THROW(desk->call("RulTk02_Query_01", {std::int64_t{1}, "SELECT clave FROM usuarios_taquilla"}), SqlError);
+    EXPECT_THROW(desk->call("RulTk02_Consultas", {std::int64_t{1}, "SELECT dbo.FunDesactivar ('000101') swcona ",
+                                                  demo::kOtherAgency}),
+                 SqlError);
+}
+
+} // namespace
+} // namespace banca::testing
