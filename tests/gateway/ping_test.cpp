@@ -1,0 +1,163 @@
+// PING_TIEMPO, PING_TAQUILLA and their reconnections against the embedded central server,
+// with the real TaqPing window.
+
+#include "gateway_server_fixture.h"
+
+#include "connection/ping.h"
+#include "connection/windows/TaqPing.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+using namespace zentavo;
+
+namespace {
+
+// The real window, with the attempts it was shown kept for the test.
+class WatchedTaqPing : public TaqPing {
+public:
+    using TaqPing::TaqPing;
+    void showReconnecting() override {
+        ++shown;
+        TaqPing::showReconnecting();
+    }
+    void showAttempt(const QString& text) override {
+        attempts << text;
+        TaqPing::showAttempt(text);
+        if (onAttempt)
+            onAttempt(int(attempts.size()));
+    }
+    void closeReconnecting() override {
+        ++closed;
+        TaqPing::closeReconnecting();
+    }
+    int shown = 0;
+    int closed = 0;
+    QStringList attempts;
+    std::function<void(int)> onAttempt;
+};
+
+struct StatusLine : SaleStatusLine {
+    void showStatusLine(const QString& text) override { lines << text; }
+    QStringList lines;
+};
+
+class PingTest : public GatewayTest {
+protected:
+    int ends = 0;
+    std::vector<int> pauses;
+    std::function<void()> onPause;
+    PingContext ctx{gateway, state, driver, [this] { ++ends; },
+                    [this](int seconds) {
+                        pauses.push_back(seconds);
+                        if (onPause)
+                            onPause();
+                    },
+                    [] {}};
+    WatchedTaqPing taqPing{[this] { ++ends; }};
+    StatusLine statusLine;
+};
+
+banca::DateTime at(int hour, int minute) { return {2026, 3, 5, hour, minute, 0, 0}; }
+
+} // namespace
+
+TEST_F(PingTest, ClockFieldsFollowTheServerClock) {
+    const struct {
+        int hour, minute;
+        qint16 horaNum;
+        const char* horaServ;
+    } cases[] = {{0, 30, 600, "12:30:00 a.m."},
+                 {1, 0, 100, "01:00:00 a.m."},
+                 {12, 59, 1259, "12:59:00 p.m."},
+                 {13, 30, 1330, "01:30:00 p.m."},
+                 {23, 59, 2359, "11:59:00 p.m."}};
+    for (const auto& c : cases) {
+        central.clock().setFixed(at(c.hour, c.minute));
+        ASSERT_EQ(PING_TIEMPO(ctx, taqPing), PingResult::Done);
+        EXPECT_EQ(state.WHoraNum, c.horaNum);
+        EXPECT_EQ(state.WHoraServ.toStdString(), c.horaServ);
+        EXPECT_EQ(state.WFechaServ, QStringLiteral("05/03/2026"));
+        EXPECT_EQ(state.WFechaServAMD, QStringLiteral("20260305"));
+        EXPECT_FALSE(gateway.rs().isOpen());
+    }
+    EXPECT_EQ(taqPing.shown, 0);
+    EXPECT_EQ(ends, 0);
+}
+
+TEST_F(PingTest, ServerGoneEndsTheProgramOnTheSeventhAttempt) {
+    central.stop();
+    EXPECT_EQ(PING_TIEMPO(ctx, taqPing), PingResult::ProgramEnded);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(taqPing.shown, 1);
+    EXPECT_EQ(taqPing.closed, 0);
+    QStringList expected;
+    for (int n = 1; n <= 6; ++n)
+        expected << QStringLiteral("Reconeccion Num =%1").arg(n);
+    EXPECT_EQ(taqPing.attempts, expected);
+    EXPECT_EQ(taqPing.windowTitle(), QStringLiteral("TaqPing.....  Proceso de Reconección   Wait"));
+    EXPECT_EQ(taqPing.Text1->text(), QStringLiteral("Para cancelar = 3 Click a la X "));
+    EXPECT_FALSE(gateway.operationInProgress());
+}
+
+TEST_F(PingTest, ServerBackDuringRecoveryCompletesThePing) {
+    central.clock().setFixed(at(8, 0));
+    ASSERT_EQ(PING_TIEMPO(ctx, taqPing), PingResult::Done);
+    central.stop();
+    central.clock().setFixed(at(14, 45));
+    taqPing.onAttempt = [this](int attempt) {
+        if (attempt == 3)
+            central.start();
+    };
+    EXPECT_EQ(PING_TIEMPO(ctx, taqPing), PingResult::Done);
+    EXPECT_EQ(taqPing.shown, 1);
+    EXPECT_EQ(taqPing.closed, 1);
+    EXPECT_FALSE(taqPing.isVisible());
+    EXPECT_EQ(taqPing.attempts.size(), 3);
+    EXPECT_EQ(state.WHoraNum, 1445);
+    EXPECT_EQ(state.WHoraServ, QStringLiteral("02:45:00 p.m."));
+    EXPECT_EQ(ends, 0);
+}
+
+TEST_F(PingTest, SaleScreenPingNeverGivesUp) {
+    central.clock().setFixed(at(19, 5));
+    central.stop();
+    onPause = [this] {
+        if (pauses.size() == 4)
+            central.start();
+    };
+    EXPECT_EQ(PING_TAQUILLA(ctx, statusLine), PingResult::Done);
+    QStringList expected;
+    for (int n = 1; n <= 4; ++n)
+        expected << QString() << QStringLiteral("NO HAY INTERNET.........INTENTO DE CONECCION NUM = %1").arg(n);
+    EXPECT_EQ(statusLine.lines, expected);
+    EXPECT_EQ(pauses, std::vector<int>(4, 1));
+    EXPECT_EQ(state.WHoraNum, 1905);
+    EXPECT_EQ(ends, 0);
+}
+
+TEST_F(PingTest, StopFlagEndsTheProgramAtTheNextPing) {
+    central.swend = 1;
+    EXPECT_EQ(PING_TIEMPO(ctx, taqPing), PingResult::ProgramEnded);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(PING_TAQUILLA(ctx, statusLine), PingResult::ProgramEnded);
+    EXPECT_EQ(ends, 2);
+    EXPECT_EQ(taqPing.shown, 0);
+    EXPECT_TRUE(statusLine.lines.isEmpty());
+}
+
+TEST_F(PingTest, ClosingTaqPingByHandEndsTheProgram) {
+    taqPing.showReconnecting();
+    taqPing.closeReconnecting();
+    EXPECT_EQ(ends, 0);
+    taqPing.showReconnecting();
+    taqPing.close();
+    EXPECT_EQ(ends, 1);
+}
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
