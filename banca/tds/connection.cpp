@@ -114,11 +114,10 @@ Connection::Connection(int socket, std::uint32_t id, std::string peer, Connectio
 
 Connection::~Connection() {
     stop();
-    if (reader_.joinable())
-        reader_.join();
     if (worker_.joinable())
-        worker_.join();
-    ::close(socket_);
+        worker_.join(); // the session thread joins the reader
+    if (socket_ >= 0)
+        ::close(socket_); // never started
 }
 
 void Connection::start() {
@@ -133,9 +132,10 @@ void Connection::stop() {
         closed_ = true;
         if (inCall_)
             session_->interrupt();
+        if (socket_ >= 0)
+            ::shutdown(socket_, SHUT_RDWR);
     }
     changed_.notify_all();
-    ::shutdown(socket_, SHUT_RDWR);
 }
 
 void Connection::log(int level, const std::string& text) {
@@ -228,12 +228,15 @@ void Connection::sessionLoop() {
     } catch (const std::exception& e) {
         log(1, std::string("closing after an internal error: ") + e.what());
     }
+    // Close at once: unread input then resets the connection, so a client still sending
+    // learns that the session is over.
+    stop();
+    reader_.join();
     {
         std::lock_guard lock(mutex_);
-        closed_ = true;
+        ::close(socket_);
+        socket_ = -1;
     }
-    changed_.notify_all();
-    ::shutdown(socket_, SHUT_RDWR);
     sessionDone_ = true;
 }
 
@@ -365,7 +368,12 @@ void Connection::writeEnvChanges(TokenWriter& w, const Outcome& o, bool wasInTra
         std::string old = database_;
         database_ = *o.newDatabase;
         w.envChange(EnvChange::Database, database_, old);
-        w.info({5701, 1, 0, "Changed database context to '" + database_ + "'."}, {serverName, {}});
+        bool told = std::any_of(o.items.begin(), o.items.end(), [](const OutcomeItem& item) {
+            auto info = std::get_if<InfoMessage>(&item);
+            return info && info->number == 5701;
+        });
+        if (!told)
+            w.info({5701, 1, 0, "Changed database context to '" + database_ + "'."}, {serverName, {}});
     }
     bool now = session_->inTransaction();
     if (now && !wasInTransaction)

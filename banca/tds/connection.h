@@ -58,7 +58,7 @@ private:
     void acknowledgeAttention();
     void log(int level, const std::string& text);
 
-    int socket_;
+    int socket_; // closed by the session thread, under mutex_, once the reader has ended
     std::uint32_t id_;
     std::string peer_;
     ConnectionServices services_;

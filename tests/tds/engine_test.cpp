@@ -79,7 +79,7 @@ protected:
 
 TEST_F(OnEngine, TsqlRunsATSqlBatch) {
     fs::path input = dir / "tsql.in";
-    std::ofstream(input) << "insert into t values (1, 'uno')\nselect nombre + '!' as n from t\ngo\nexit\n";
+    std::ofstream(input) << "insert into t values (1, 'uno')\nselect upper(nombre) as n from t\ngo\nexit\n";
     std::string command = "TDSVER=7.4 tsql -H 127.0.0.1 -p " + std::to_string(server->port()) +
                           " -U admin -P admin-clave -D BANCA < " + input.string() + " 2>&1";
     FILE* p = popen(command.c_str(), "r");
@@ -89,7 +89,7 @@ TEST_F(OnEngine, TsqlRunsATSqlBatch) {
     while (std::fgets(buf.data(), buf.size(), p))
         out += buf.data();
     EXPECT_EQ(pclose(p), 0) << out;
-    EXPECT_NE(out.find("uno!"), std::string::npos) << out;
+    EXPECT_NE(out.find("UNO"), std::string::npos) << out;
 }
 
 TEST_F(OnEngine, BatchesProceduresParametersAndUse) {

@@ -1,5 +1,7 @@
 #include "sqlite_session.h"
 
+#include "banca/tds/sql_text.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -86,6 +88,18 @@ public:
                 o.items.emplace_back(banca::RowCount{sqlite3_changes(db_)});
         }
         return o;
+    }
+
+    // Parameters by name, put in as literals. (Declared without `override` so that this
+    // session builds against engines with and without this overload.)
+    banca::Outcome execBatch(std::string_view sql, std::span<const banca::Param> params) {
+        try {
+            return execBatch(banca::tds::bindParameters(sql, "", params));
+        } catch (const banca::SqlError& e) {
+            banca::Outcome o;
+            o.error = e;
+            return o;
+        }
     }
 
     banca::Outcome callProcedure(std::string_view name, std::vector<banca::Param> params) override {
