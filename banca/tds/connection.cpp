@@ -212,12 +212,7 @@ std::optional<Message> Connection::nextRequest() {
 void Connection::sessionLoop() {
     try {
         while (auto m = nextRequest()) {
-            bool cancelled = false;
-            {
-                std::lock_guard lock(mutex_);
-                cancelled = attention_; // cancelled before it started: only the acknowledgement
-            }
-            if (!cancelled)
+            if (m->type != PacketType::Attention)
                 handle(*m);
             acknowledgeAttention();
         }
@@ -273,6 +268,11 @@ void Connection::send(const Bytes& message) {
 template <class F> Outcome Connection::interruptible(F&& call) {
     {
         std::lock_guard lock(mutex_);
+        if (attention_ || closed_) {
+            Outcome cancelled; // the client gave up before the call started
+            cancelled.error = SqlError(3621, "The statement has been terminated.");
+            return cancelled;
+        }
         inCall_ = true;
     }
     struct Done {
