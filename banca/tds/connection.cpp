@@ -4,7 +4,9 @@
 #include "banca/tds/sql_text.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <map>
 #include <cstring>
 #include <sys/socket.h>
 #include <unistd.h>
