@@ -10,9 +10,9 @@
 #include "reports/period_presets.h"
 #include "reports/report_channel.h"
 #include "reports/windows/ReportGrid.h"
+#include "reports/windows/busy_cursor.h"
 #include "reports/windows/report_window.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDateEdit>
@@ -45,14 +45,6 @@ QRadioButton* option(const QString& caption, QButtonGroup* group, QLayout* layou
     layout->addWidget(button);
     return button;
 }
-
-// The hourglass while a statement runs.
-struct BusyCursor {
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 } // namespace
 
