@@ -64,8 +64,8 @@ A00_TAK_CUADRE::A00_TAK_CUADRE(Terminal& terminal, QWidget* parent) : QWidget(pa
 
     // Load.
     ARMA_GRID_CUADRE();
-    placeLikeSaleScreen(this, terminal_);
-    new ActivationHook(this, [this] { Form_Activate(); });
+    new ActivationHook(
+        this, [this] { placeLikeSaleScreen(this, terminal_); }, [this] { Form_Activate(); });
 }
 
 void A00_TAK_CUADRE::Form_Activate() {

@@ -138,8 +138,8 @@ A01_ventas::A01_ventas(Terminal& terminal, QWidget* parent) : QWidget(parent), t
     layout->addWidget(grid, 1);
 
     // Load.
-    placeLikeSaleScreen(this, terminal_);
-    new ActivationHook(this, [this] { Form_Activate(); });
+    new ActivationHook(
+        this, [this] { placeLikeSaleScreen(this, terminal_); }, [this] { Form_Activate(); });
 }
 
 void A01_ventas::Form_Activate() {

@@ -87,8 +87,8 @@ A06_GANADORES::A06_GANADORES(Terminal& terminal, QWidget* parent) : QWidget(pare
     Option1[2]->setChecked(true);
     Text1->setText(terminal_.platform.clock.now().date().toString(DayFormat));
     layOutGrid();
-    placeLikeSaleScreen(this, terminal_);
-    new ActivationHook(this, [this] { Form_Activate(); });
+    new ActivationHook(
+        this, [this] { placeLikeSaleScreen(this, terminal_); }, [this] { Form_Activate(); });
 }
 
 void A06_GANADORES::layOutGrid() {

@@ -72,8 +72,8 @@ BANCA20::BANCA20(Terminal& terminal, QWidget* parent) : QWidget(parent), termina
     setWindowTitle(QStringLiteral(" ..........Estado de Cuenta .. = ") + agency + QStringLiteral(" : ") + name);
     Text4->setText(Trim(agency) + QStringLiteral(" : ") + name);
     ARMA_GRID_CUENTA(terminal_.platform.clock.now().date().year(), terminal_.platform.clock.now().date().month());
-    placeAt(this, 10, 10, 18250, 10350);
-    new ActivationHook(this, [this] { Form_Activate(); });
+    new ActivationHook(
+        this, [this] { placeAt(this, 10, 10, 18250, 10350); }, [this] { Form_Activate(); });
 }
 
 void BANCA20::Form_Activate() {

@@ -103,8 +103,8 @@ BANCA20_rul::BANCA20_rul(Terminal& terminal, QWidget* parent) : QWidget(parent),
     setWindowTitle(QStringLiteral("                      Estado de Cuenta   ") +
                    Format(terminal_.state.WUsuario.left(6), QStringLiteral("00-00-00")) + QStringLiteral("  ") +
                    Trim(terminal_.state.WNombreVendedor));
-    placeAt(this, 200, 200, 20000, 9800);
-    new ActivationHook(this, [this] { Form_Activate(); });
+    new ActivationHook(
+        this, [this] { placeAt(this, 200, 200, 20000, 9800); }, [this] { Form_Activate(); });
 }
 
 void BANCA20_rul::Form_Activate() {

@@ -118,8 +118,8 @@ a02_resultados::a02_resultados(Terminal& terminal, QWidget* parent) : QWidget(pa
     layout->addLayout(left);
     layout->addWidget(grid, 1);
 
-    placeLikeSaleScreen(this, terminal_);
-    new ActivationHook(this, [this] { Form_Activate(); });
+    new ActivationHook(
+        this, [this] { placeLikeSaleScreen(this, terminal_); }, [this] { Form_Activate(); });
 }
 
 void a02_resultados::Form_Activate() {

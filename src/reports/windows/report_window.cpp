@@ -41,8 +41,8 @@ void placeAt(QWidget* window, double left, double top, double width, double heig
     }
 }
 
-ActivationHook::ActivationHook(QWidget* window, std::function<void()> activate)
-    : QObject(window), window_(window), activate_(std::move(activate)) {
+ActivationHook::ActivationHook(QWidget* window, std::function<void()> place, std::function<void()> activate)
+    : QObject(window), window_(window), place_(std::move(place)), activate_(std::move(activate)) {
     window->installEventFilter(this);
 }
 
@@ -50,6 +50,7 @@ bool ActivationHook::eventFilter(QObject* watched, QEvent* event) {
     if (watched == window_ && event->type() == QEvent::Show && !shown_) {
         shown_ = true;
         attach();
+        place_();
         lastActive_ = subWindowOf(window_);
         activate_();
     }

@@ -23,13 +23,14 @@ void placeLikeSaleScreen(QWidget* window, const Terminal& terminal);
 // A size and position in twips.
 void placeAt(QWidget* window, double left, double top, double width, double height);
 
-// Calls `activate` when the window is shown the first time and whenever it becomes the active
-// child of the main window again, as a form's Activate event does. A message box shown by the
-// window itself does not count as leaving it.
+// Calls `place` and then `activate` when the window is shown the first time (inside the main
+// window's area by then), and `activate` whenever it becomes the active child of the main
+// window again, as a form's Activate event does. A message box shown by the window itself does
+// not count as leaving it.
 class ActivationHook : public QObject {
     Q_OBJECT
 public:
-    ActivationHook(QWidget* window, std::function<void()> activate);
+    ActivationHook(QWidget* window, std::function<void()> place, std::function<void()> activate);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -37,6 +38,7 @@ protected:
 private:
     void attach();
     QWidget* window_;
+    std::function<void()> place_;
     std::function<void()> activate_;
     bool shown_ = false;
     bool attached_ = false;
