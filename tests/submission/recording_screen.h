@@ -7,6 +7,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 #include <vector>
 
 namespace zentavo::testing {
@@ -35,6 +37,7 @@ public:
     void hideNotice() override { ++hidden; }
     void startBlinking() override { blinking = true; }
     void LIMPIA_TICKET() override {
+        if (onEmpty) onEmpty();
         rows.clear();
         total = 0;
         blinking = false;
@@ -64,6 +67,7 @@ public:
     int hidden = 0;
     bool blinking = false;
     int emptied = 0;
+    std::function<void()> onEmpty;
 };
 
 } // namespace zentavo::testing
