@@ -11,8 +11,8 @@ QString saleScreenCaption(const TerminalState& terminal) {
            QStringLiteral("         Agencia : ") + Format(terminal.WUsuario, QStringLiteral("00-00-00-00")) +
            QStringLiteral("  ") + Trim(terminal.WNombreVendedor) + QStringLiteral("  CAJA : ") +
            QString::number(terminal.WCaja) +
-           QStringLiteral("                   -OPCIONES LETRA \"O\" (ON-OFF)") + QStringLiteral("    -----> ") +
-           QStringLiteral("VENTA EN BS DIGITAL") + QStringLiteral(" <-----");
+           QStringLiteral("                   -OPCIONES LETRA \"O\" (ON-OFF)") +
+           QStringLiteral("    -----> ") + QStringLiteral("VENTA EN BS DIGITAL") + QStringLiteral(" <-----");
 }
 
 namespace {
@@ -51,7 +51,8 @@ QString buttonCaption(int index) {
 QString windowOfButton(int index, const QString& WBaseDatos, int WGrupoVendedor) {
     if (index == AccountStatementButton) {
         if (!WBaseDatos.startsWith(QLatin1String("RUL"))) return {};
-        return WGrupoVendedor == OneProductVendorGroup ? QStringLiteral("BANCA20") : QStringLiteral("BANCA20_rul");
+        return WGrupoVendedor == OneProductVendorGroup ? QStringLiteral("BANCA20")
+                                                       : QStringLiteral("BANCA20_rul");
     }
     if (index < 0 || index >= static_cast<int>(Buttons.size())) return {};
     return QString::fromUtf16(Buttons[static_cast<size_t>(index)].window);

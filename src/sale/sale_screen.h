@@ -15,7 +15,9 @@ constexpr int HeightTwips = 9800;
 constexpr int TopTwips = 10;
 constexpr int LeftTwips = 500;
 constexpr int TwipsPerPixel = 15;
-constexpr int pixels(int twips) { return (twips + TwipsPerPixel / 2) / TwipsPerPixel; }
+constexpr int pixels(int twips) {
+    return (twips + TwipsPerPixel / 2) / TwipsPerPixel;
+}
 
 inline const QString PositionSaved = QStringLiteral("Posición de Pantalla Actualizado");
 inline const QString NotForYou = QStringLiteral("..Que buscas por hay........no seas curioso...");

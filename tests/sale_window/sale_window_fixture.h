@@ -67,7 +67,8 @@ protected:
 
     // Keys as the operator types them, each to whatever has the focus at that moment.
     static void type(const QString& keys) {
-        for (const QChar c : keys) QTest::keyClick(focused(), c.toLatin1());
+        for (const QChar c : keys)
+            QTest::keyClick(focused(), c.toLatin1());
     }
     static void press(Qt::Key key) { QTest::keyClick(focused(), key); }
 
@@ -104,7 +105,8 @@ protected:
 
     std::vector<QString> messagesShown() const {
         std::vector<QString> texts;
-        for (const Message& m : fake.messageBoxes.shown()) texts.push_back(m.text);
+        for (const Message& m : fake.messageBoxes.shown())
+            texts.push_back(m.text);
         return texts;
     }
 };

@@ -25,9 +25,10 @@ namespace {
 
 TEST_F(SaleWindowTest, LoadSetsTheScreenUpAndPollsTheMessagesOfTheLogin) {
     open();
-    EXPECT_EQ(screen->windowTitle(),
-              "          Zentavo  Versión :25.08.03         Agencia : 01-02-03-04  AGENCIA LA SUERTE  CAJA : 4"
-              "                   -OPCIONES LETRA \"O\" (ON-OFF)    -----> VENTA EN BS DIGITAL <-----");
+    EXPECT_EQ(
+        screen->windowTitle(),
+        "          Zentavo  Versión :25.08.03         Agencia : 01-02-03-04  AGENCIA LA SUERTE  CAJA : 4"
+        "                   -OPCIONES LETRA \"O\" (ON-OFF)    -----> VENTA EN BS DIGITAL <-----");
     EXPECT_EQ(screen->size(), QSize(1267, 653));
     EXPECT_EQ(screen->pos(), QPoint(33, 1));
     const TerminalState& state = terminal.state;
@@ -81,7 +82,8 @@ TEST_F(SaleWindowTest, EntriesMergeTheSameAnimalOnOneDrawOnly) {
 
     enterAnimal("05", "250");
     ASSERT_EQ(rows(), 1) << "same animal, same draw: one row";
-    for (int column : {4, 7, 8}) EXPECT_EQ(cellText(0, column), "350") << column;
+    for (int column : {4, 7, 8})
+        EXPECT_EQ(cellText(0, column), "350") << column;
     EXPECT_EQ(cellText(0, 6), "LEON");
     EXPECT_EQ(screen->TEXT3->text(), "350");
     EXPECT_EQ(screen->Text22->text(), "TOTAL JUGADAS = 1    Bs. 350");
@@ -129,7 +131,8 @@ TEST_F(SaleWindowTest, TriplesAreNeverMergedAndOptionsComeFromTheList) {
 
     // Permutations: a two-digit text is refused with a message box, four digits give 24.
     QListWidget* options = screen->List13;
-    QTest::mouseClick(options->viewport(), Qt::LeftButton, {}, options->visualItemRect(options->item(3)).center());
+    QTest::mouseClick(options->viewport(), Qt::LeftButton, {},
+                      options->visualItemRect(options->item(3)).center());
     EXPECT_EQ(screen->Label1[2]->text(), "Permuta = ");
     EXPECT_EQ(options->item(3)->checkState(), Qt::Checked);
     EXPECT_EQ(options->item(0)->checkState(), Qt::Unchecked);
@@ -166,7 +169,8 @@ TEST_F(SaleWindowTest, RemovingTheLastEntryWithU) {
     // After a partial validation every row belongs to entry 1: with two entries counted, the
     // first press removes nothing and the second empties the ticket.
     enterAnimal("03", "100");
-    for (int i = 0; i < 3; ++i) screen->session().plays().row(i)[PlayColumn::Entry] = "1";
+    for (int i = 0; i < 3; ++i)
+        screen->session().plays().row(i)[PlayColumn::Entry] = "1";
     press(Qt::Key_U);
     press(Qt::Key_U);
     EXPECT_EQ(rows(), 3);
@@ -373,7 +377,8 @@ TEST_F(SaleWindowTest, Timer100BlinksThePromptUntilTheTicketIsEmptied) {
     fake.clock.advance(1s);
     EXPECT_EQ(screen->Text22->text(), "");
     fake.clock.advance(1s);
-    EXPECT_EQ(screen->Text22->text(), "*Hay jugadas agotadas/incompletas. Modifique, Imprima(F12) o Cancele(X)");
+    EXPECT_EQ(screen->Text22->text(),
+              "*Hay jugadas agotadas/incompletas. Modifique, Imprima(F12) o Cancele(X)");
     press(Qt::Key_X);
     fake.clock.advance(3s);
     EXPECT_EQ(screen->Text22->text(), "");
@@ -384,10 +389,12 @@ TEST_F(SaleWindowTest, Timer100BlinksThePromptUntilTheTicketIsEmptied) {
 
 TEST_F(SaleWindowTest, ButtonsOpenTheirWindowsByCode) {
     open();
-    for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 9, 11}) QTest::mouseClick(screen->BOTON[static_cast<size_t>(i)], Qt::LeftButton);
+    for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 9, 11})
+        QTest::mouseClick(screen->BOTON[static_cast<size_t>(i)], Qt::LeftButton);
     QTest::mouseClick(screen->cuadre, Qt::LeftButton);
-    EXPECT_EQ(opened, (QStringList{"A04_PAGA", "A05_ANULA", "A01_ventas", "a02_resultados", "A06_GANADORES",
-                                   "A10_PARAM", "TAQ23", "TAQ25", "A03_TICKETS", "BANCA20_rul", "A00_TAK_CUADRE"}));
+    EXPECT_EQ(opened,
+              (QStringList{"A04_PAGA", "A05_ANULA", "A01_ventas", "a02_resultados", "A06_GANADORES",
+                           "A10_PARAM", "TAQ23", "TAQ25", "A03_TICKETS", "BANCA20_rul", "A00_TAK_CUADRE"}));
     EXPECT_TRUE(terminal.state.WMsgNuevo);
     EXPECT_EQ(screen->BOTON[8], nullptr);
 
@@ -396,7 +403,8 @@ TEST_F(SaleWindowTest, ButtonsOpenTheirWindowsByCode) {
         int vendorGroup;
         QStringList opens;
     };
-    for (const Case& c : {Case{"RULETAS", 8, {"BANCA20"}}, Case{"RUL2", 3, {"BANCA20_rul"}}, Case{"TRIPLES", 8, {}}}) {
+    for (const Case& c :
+         {Case{"RULETAS", 8, {"BANCA20"}}, Case{"RUL2", 3, {"BANCA20_rul"}}, Case{"TRIPLES", 8, {}}}) {
         opened.clear();
         terminal.state.WBaseDatos = c.database;
         terminal.catalog->WGrupoVendedor = static_cast<qint16>(c.vendorGroup);

@@ -158,8 +158,8 @@ void A00_NewTak::buildControls() {
         edit->setGeometry(where);
         return edit;
     };
-    const auto tool = [&](QWidget* parent, const QString& objectName, const QString& text,
-                          const QString& tip, QRect where) {
+    const auto tool = [&](QWidget* parent, const QString& objectName, const QString& text, const QString& tip,
+                          QRect where) {
         auto* button = new QToolButton(parent);
         name(button, objectName);
         button->setText(text);
@@ -172,21 +172,26 @@ void A00_NewTak::buildControls() {
     Picture12 = new QWidget(this);
     name(Picture12, QStringLiteral("Picture12"));
     Picture12->setGeometry(twipsRect(0, 0, sale_screen::WidthTwips, 600));
-    int left = 120;
+    // Each button as wide as its caption, side by side.
+    int left = pixels(120);
+    const auto placeButton = [&](QPushButton* button) {
+        const int width = button->fontMetrics().horizontalAdvance(button->text()) + 14;
+        button->setGeometry(left, pixels(60), width, pixels(480));
+        left += width + 4;
+    };
     for (int i = 0; i < static_cast<int>(BOTON.size()); ++i) {
         const QString caption = buttonCaption(i);
         if (caption.isEmpty()) continue;
         auto* button = new QPushButton(caption, Picture12);
         name(button, QStringLiteral("BOTON(%1)").arg(i));
-        button->setGeometry(twipsRect(left, 60, 1500, 480));
-        left += 1560;
+        placeButton(button);
         connect(button, &QPushButton::clicked, this, [this, i] { BOTON_Click(i); });
         BOTON[static_cast<size_t>(i)] = button;
     }
     cuadre = new QPushButton(QStringLiteral("Contról de Cajas"), Picture12);
     name(cuadre, QStringLiteral("cuadre"));
     cuadre->setToolTip(QStringLiteral("Ver Reporte del Cuadre de Caja Diario"));
-    cuadre->setGeometry(twipsRect(left, 60, 1800, 480));
+    placeButton(cuadre);
     connect(cuadre, &QPushButton::clicked, this, [this] { cuadre_Click(); });
 
     // Groups, products and shifts.
@@ -196,7 +201,8 @@ void A00_NewTak::buildControls() {
     name(list2, QStringLiteral("list2"));
     list2->setFont(courier(11.25, true));
     list2->setGeometry(twipsRect(120, 900, 3300, 1500));
-    connect(list2, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { list2_Click(list2->row(item)); });
+    connect(list2, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { list2_Click(list2->row(item)); });
 
     Label1[1] = new QLabel(QStringLiteral("Loterías"), this);
     Label1[1]->setGeometry(twipsRect(120, 2440, 3000, 260));
@@ -264,8 +270,8 @@ void A00_NewTak::buildControls() {
     Picture9[3] = tool(this, QStringLiteral("Picture9(3)"), QStringLiteral("- Sort"),
                        QStringLiteral("Borra todas las selecciones"), twipsRect(930, 6780, 780, 420));
     connect(Picture9[3], &QToolButton::clicked, this, [this] { Picture9_3_Click(); });
-    Picture2 = tool(this, QStringLiteral("Picture2"), QStringLiteral("?"), QStringLiteral("Que buscas por aqui ????"),
-                    twipsRect(1740, 6780, 780, 420));
+    Picture2 = tool(this, QStringLiteral("Picture2"), QStringLiteral("?"),
+                    QStringLiteral("Que buscas por aqui ????"), twipsRect(1740, 6780, 780, 420));
     connect(Picture2, &QToolButton::clicked, this, [this] { Picture2_Click(); });
 
     // Number options of the triples group.
@@ -275,7 +281,8 @@ void A00_NewTak::buildControls() {
     List13 = new QListWidget(Frame11);
     name(List13, QStringLiteral("List13"));
     List13->setGeometry(twipsRect(60, 260, 3180, 1480));
-    connect(List13, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { List13_Click(List13->row(item)); });
+    connect(List13, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { List13_Click(List13->row(item)); });
     Frame11->hide();
 
     // The draws of the checked products.
@@ -283,9 +290,9 @@ void A00_NewTak::buildControls() {
     name(GridLot, QStringLiteral("GridLot"));
     GridLot->setGeometry(twipsRect(3540, 640, 6400, 3700));
     GridLot->setHorizontalHeaderLabels({QString(), QStringLiteral("Cod"), QStringLiteral("Tur"),
-                                        QStringLiteral("Cierre"), QStringLiteral("Prod"), QStringLiteral("Abr"),
-                                        QStringLiteral("Sorteo"), QStringLiteral("Abierto"), QString(), QString(),
-                                        QString()});
+                                        QStringLiteral("Cierre"), QStringLiteral("Prod"),
+                                        QStringLiteral("Abr"), QStringLiteral("Sorteo"),
+                                        QStringLiteral("Abierto"), QString(), QString(), QString()});
     GridLot->verticalHeader()->hide();
     GridLot->setSelectionMode(QAbstractItemView::NoSelection);
     GridLot->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -303,15 +310,16 @@ void A00_NewTak::buildControls() {
     name(Frame4, QStringLiteral("Frame4"));
     Frame4->setGeometry(twipsRect(3540, 4400, 6400, 900));
     Label1[2] = new QLabel(QStringLiteral("Número ="), Frame4);
-    Label1[2]->setGeometry(twipsRect(90, 240, 1700, 450));
+    Label1[2]->setGeometry(twipsRect(90, 240, 2000, 450));
     Label1[2]->setFont(arial(11));
-    Text2 = lineEdit(Frame4, QStringLiteral("Text2"), twipsRect(1800, 200, 900, 500));
-    Text6 = lineEdit(Frame4, QStringLiteral("Text6"), twipsRect(2800, 200, 2200, 500));
+    Text2 = lineEdit(Frame4, QStringLiteral("Text2"), twipsRect(2100, 200, 900, 500));
+    Text6 = lineEdit(Frame4, QStringLiteral("Text6"), twipsRect(3080, 200, 1900, 500));
     Text6->setReadOnly(true);
     Text27 = lineEdit(Frame4, QStringLiteral("Text27"), twipsRect(5080, 200, 500, 500));
     Text28 = lineEdit(Frame4, QStringLiteral("Text28"), twipsRect(5620, 200, 700, 500));
     Text28->setReadOnly(true);
-    for (QLineEdit* field : {Text2, Text6, Text27, Text28}) field->setFont(arial(12));
+    for (QLineEdit* field : {Text2, Text6, Text27, Text28})
+        field->setFont(arial(12));
     connect(Text2, &QLineEdit::textChanged, this, [this] {
         if (!showing_) Text2_Change();
     });
@@ -334,11 +342,13 @@ void A00_NewTak::buildControls() {
     Text9 = lineEdit(Frame9, QStringLiteral("Text9"), twipsRect(5350, 440, 900, 500));
     Text9->setReadOnly(true);
     Text9->setAlignment(Qt::AlignRight);
-    for (QLineEdit* field : {Text4, TEXT3, Text9}) field->setFont(arial(12));
+    for (QLineEdit* field : {Text4, TEXT3, Text9})
+        field->setFont(arial(12));
 
     // Digits only, at most the field's length; the screen's one blank is let through.
     const QRegularExpression digits(QStringLiteral(" ?[0-9]*"));
-    for (QLineEdit* field : {Text2, Text4, Text27}) field->setValidator(new QRegularExpressionValidator(digits, field));
+    for (QLineEdit* field : {Text2, Text4, Text27})
+        field->setValidator(new QRegularExpressionValidator(digits, field));
     Text27->setMaxLength(SignLength);
 
     // Animals.
@@ -366,7 +376,8 @@ void A00_NewTak::buildControls() {
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setFont(arial(10));
-    constexpr std::array<int, PlayColumn::Count> widths = {2, 2, 400, 600, 1, 3000, 1500, 1000, 1000, 1, 2, 1, 1, 1, 1};
+    constexpr std::array<int, PlayColumn::Count> widths = {2,    2, 400, 600, 1, 3000, 1500, 1000,
+                                                           1000, 1, 2,   1,   1, 1,    1};
     for (int column = 0; column < PlayColumn::Count; ++column)
         grid->setColumnWidth(column, pixels(widths[static_cast<size_t>(column)]));
     connect(grid, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { grid_DblClick(row); });
@@ -412,10 +423,13 @@ void A00_NewTak::buildControls() {
     name(Command4, QStringLiteral("Command4"));
     Command4->setGeometry(twipsRect(3300, 10000, 400, 300));
     connect(Command4, &QPushButton::clicked, this, [this] {
-        if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) frame->close();
-        else close();
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            frame->close();
+        else
+            close();
     });
-    for (QWidget* hidden : std::initializer_list<QWidget*>{Text7, Text29, Command4}) hidden->setFocusPolicy(Qt::NoFocus);
+    for (QWidget* hidden : std::initializer_list<QWidget*>{Text7, Text29, Command4})
+        hidden->setFocusPolicy(Qt::NoFocus);
 
     // The draw table, for a privileged look.
     TDB = new QTableWidget(0, DrawTableColumn::Count, this);
@@ -426,10 +440,13 @@ void A00_NewTak::buildControls() {
                                     QStringLiteral("gra"), QStringLiteral("dias"), QStringLiteral("cerro"),
                                     QStringLiteral("1"), QString(), QString(), QString()});
     TDB->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    connect(TDB->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) { TDB_HeadClick(column); });
+    connect(TDB->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int column) { TDB_HeadClick(column); });
 
-    for (QLabel* label : {Label1[0], Label1[2], Label2[1], Label2[3]}) label->installEventFilter(this);
-    for (size_t i = 0; i < Label1.size(); ++i) name(Label1[i], QStringLiteral("Label1(%1)").arg(i));
+    for (QLabel* label : {Label1[0], Label1[2], Label2[1], Label2[3]})
+        label->installEventFilter(this);
+    for (size_t i = 0; i < Label1.size(); ++i)
+        name(Label1[i], QStringLiteral("Label1(%1)").arg(i));
     for (size_t i = 0; i < Label2.size(); ++i)
         if (Label2[i]) name(Label2[i], QStringLiteral("Label2(%1)").arg(i));
 }
@@ -535,7 +552,8 @@ void A00_NewTak::showState() {
         groups << group.text;
     }
     QStringList listed;
-    for (int i = 0; i < list2->count(); ++i) listed << list2->item(i)->text();
+    for (int i = 0; i < list2->count(); ++i)
+        listed << list2->item(i)->text();
     if (listed != groups) {
         list2->clear();
         list2->addItems(groups);
@@ -546,7 +564,8 @@ void A00_NewTak::showState() {
     const std::vector<ProductItem>& products = selection.products();
     if (List9->count() != static_cast<int>(products.size())) {
         List9->clear();
-        for (size_t i = 0; i < products.size(); ++i) new QListWidgetItem(List9);
+        for (size_t i = 0; i < products.size(); ++i)
+            new QListWidgetItem(List9);
     }
     for (size_t i = 0; i < products.size(); ++i) {
         QListWidgetItem* item = List9->item(static_cast<int>(i));
@@ -561,8 +580,10 @@ void A00_NewTak::showState() {
     for (int row = 0; row < static_cast<int>(offered.size()); ++row) {
         const TextRow& draw = offered[static_cast<size_t>(row)];
         for (int column = 0; column < OfferedColumn::Count; ++column) {
-            const QString text = column < static_cast<int>(draw.size()) ? draw[static_cast<size_t>(column)] : QString();
-            QTableWidgetItem* item = cell(GridLot, row, column, column == OfferedColumn::Check ? QString() : text);
+            const QString text =
+                column < static_cast<int>(draw.size()) ? draw[static_cast<size_t>(column)] : QString();
+            QTableWidgetItem* item =
+                cell(GridLot, row, column, column == OfferedColumn::Check ? QString() : text);
             if (column == OfferedColumn::Check)
                 item->setCheckState(cellInt(text) != 0 ? Qt::Checked : Qt::Unchecked);
             if (column >= 8) item->setForeground(Qt::blue);
@@ -610,7 +631,8 @@ void A00_NewTak::showState() {
         const int width = (List7->viewport()->width() - 4) / columns;
         List7->setGridSize(QSize(width, List7->fontMetrics().height() + 4));
     }
-    for (int i = 0; i < List7->count(); ++i) List7->item(i)->setSelected(session_.animalChecked(i));
+    for (int i = 0; i < List7->count(); ++i)
+        List7->item(i)->setSelected(session_.animalChecked(i));
 
     showPlays();
 
@@ -651,9 +673,10 @@ void A00_NewTak::showDrawTable() {
     TDB->setRowCount(static_cast<int>(rows.size()));
     for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
         const TextRow& draw = rows[static_cast<size_t>(row)];
-        const QColor text = cellInt(draw[DrawTableColumn::Open]) == 0   ? Red
-                            : cellInt(draw[DrawTableColumn::Shift]) == 2 ? QColor(Qt::yellow)
-                                                                         : TDB->palette().color(QPalette::Text);
+        const QColor text = cellInt(draw[DrawTableColumn::Open]) == 0 ? Red
+                            : cellInt(draw[DrawTableColumn::Shift]) == 2
+                                ? QColor(Qt::yellow)
+                                : TDB->palette().color(QPalette::Text);
         for (int column = 0; column < DrawTableColumn::Count; ++column)
             cell(TDB, row, column, draw[static_cast<size_t>(column)])->setForeground(text);
     }
@@ -669,7 +692,9 @@ void A00_NewTak::apply(const ScreenUpdate& update) {
         Timer500->setEnabled(true);
     }
     if (update.statusLine) Text22->setText(*update.statusLine);
-    if (!update.messageBox.isEmpty()) terminal_.platform.messageBoxes.show({.text = update.messageBox, .title = {}, .icon = MessageIcon::None});
+    if (!update.messageBox.isEmpty())
+        terminal_.platform.messageBoxes.show(
+            {.text = update.messageBox, .title = {}, .icon = MessageIcon::None});
     for (const Notice& notice : update.notices) {
         Text22->repaint();
         MUESTRA_AVISO(notice.text, notice.seconds);
@@ -763,18 +788,24 @@ bool A00_NewTak::eventFilter(QObject* watched, QEvent* event) {
         }
     case QEvent::FocusIn:
         if (!operatorMoved(event)) return false;
-        if (watched == Text2) Text2_GotFocus();
-        else if (watched == Text4) Text4_GotFocus();
+        if (watched == Text2)
+            Text2_GotFocus();
+        else if (watched == Text4)
+            Text4_GotFocus();
         else if (watched == List9) {
-            for (QLineEdit* field : {Text2, Text6, Text4}) setBackground(field, Qt::white);
+            for (QLineEdit* field : {Text2, Text6, Text4})
+                setBackground(field, Qt::white);
             setBackground(List9, LightCyan);
         }
         return false;
     case QEvent::FocusOut:
         if (!operatorMoved(event)) return false;
-        if (watched == Text2) Text2_LostFocus();
-        else if (watched == Text27) Text27_LostFocus();
-        else if (watched == List9) setBackground(List9, Qt::white);
+        if (watched == Text2)
+            Text2_LostFocus();
+        else if (watched == Text27)
+            Text27_LostFocus();
+        else if (watched == List9)
+            setBackground(List9, Qt::white);
         return false;
     case QEvent::MouseButtonPress:
         if (watched == Label1[0] || watched == Label1[2] || watched == Label2[1] || watched == Label2[3])
@@ -791,7 +822,8 @@ bool A00_NewTak::Form_KeyDown(QWidget* target, int key, const QString& text) {
         Command4->click();
         return true;
     }
-    const bool plainKey = !(QApplication::keyboardModifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    const bool plainKey =
+        !(QApplication::keyboardModifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     if (plainKey && saleAction(key) != SaleAction::None) {
         try {
             run([this, key] { return session_.pressKey(key); });
@@ -947,13 +979,15 @@ void A00_NewTak::Picture6_Click() {
     try {
         Gateway& gateway = *terminal_.gateway;
         gateway.callProcedure(sale_screen::ColourProcedure,
-                              {Param::smallInt(sale_screen::ColourOperation), Param::text(terminal_.state.WUsuario),
-                               Param::text(QStringLiteral(" ")), Param::integer(settings.WColor1)},
+                              {Param::smallInt(sale_screen::ColourOperation),
+                               Param::text(terminal_.state.WUsuario), Param::text(QStringLiteral(" ")),
+                               Param::integer(settings.WColor1)},
                               timeouts::standard);
         gateway.CIERRA_RS();
     } catch (const DbError& error) {
         QApplication::restoreOverrideCursor();
-        terminal_.platform.messageBoxes.show({.text = error.message(), .title = {}, .icon = MessageIcon::Critical});
+        terminal_.platform.messageBoxes.show(
+            {.text = error.message(), .title = {}, .icon = MessageIcon::Critical});
         return;
     }
     QApplication::restoreOverrideCursor();
@@ -980,7 +1014,8 @@ void A00_NewTak::Picture7_Click() {
 }
 
 void A00_NewTak::Picture10_Click() {
-    terminal_.platform.processes.start(sale_screen::Viewer, {sale_screen::ViewerFile}, WindowStyle::NormalFocus);
+    terminal_.platform.processes.start(sale_screen::Viewer, {sale_screen::ViewerFile},
+                                       WindowStyle::NormalFocus);
 }
 
 // DESMARCA_PRODUCTOS from the tools: each product unchecked as a click would.
