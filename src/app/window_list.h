@@ -5,6 +5,6 @@ namespace zentavo {
 
 class MDIForm1;
 
-void registerWindows(MDIForm1& mainWindow);
+void registerWindows(MDIForm1& frame);
 
 } // namespace zentavo
