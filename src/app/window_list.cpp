@@ -1,34 +1,16 @@
 #include "app/window_list.h"
 
 #include "connection/windows/MDIForm1.h"
-<<<<<<< HEAD
-#include "sale/windows/A00_NewTak.h"
-
-#include <QMdiArea>
-#include <QMdiSubWindow>
-
-namespace zentavo {
-
-void registerWindows(MDIForm1& mainWindow) {
-    // The sale screen stays open for the whole run: opening it again brings it forward.
-    mainWindow.registerWindow(QStringLiteral("A00_NewTak"), [](Terminal& terminal, MDIForm1& frame) {
-        for (QMdiSubWindow* open : frame.area()->subWindowList()) {
-            if (qobject_cast<A00_NewTak*>(open->widget())) {
-                frame.area()->setActiveSubWindow(open);
-                return;
-            }
-        }
-        auto* screen = new A00_NewTak(terminal);
-        frame.showChild(screen);
-        screen->placeInMainWindow();
-    });
-=======
 #include "reports/windows/A00_TAK_CUADRE.h"
 #include "reports/windows/A01_ventas.h"
 #include "reports/windows/A06_GANADORES.h"
 #include "reports/windows/BANCA20.h"
 #include "reports/windows/BANCA20_rul.h"
 #include "reports/windows/a02_resultados.h"
+#include "sale/windows/A00_NewTak.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 namespace zentavo {
 
@@ -42,13 +24,24 @@ WindowOpener child() {
 } // namespace
 
 void registerWindows(MDIForm1& frame) {
+    // The sale screen stays open for the whole run: opening it again brings it forward.
+    frame.registerWindow(QStringLiteral("A00_NewTak"), [](Terminal& terminal, MDIForm1& mainWindow) {
+        for (QMdiSubWindow* open : mainWindow.area()->subWindowList()) {
+            if (qobject_cast<A00_NewTak*>(open->widget())) {
+                mainWindow.area()->setActiveSubWindow(open);
+                return;
+            }
+        }
+        auto* screen = new A00_NewTak(terminal);
+        mainWindow.showChild(screen);
+        screen->placeInMainWindow();
+    });
     frame.registerWindow(QStringLiteral("A01_ventas"), child<reports::A01_ventas>());
     frame.registerWindow(QStringLiteral("a02_resultados"), child<reports::a02_resultados>());
     frame.registerWindow(QStringLiteral("A00_TAK_CUADRE"), child<reports::A00_TAK_CUADRE>());
     frame.registerWindow(QStringLiteral("BANCA20"), child<reports::BANCA20>());
     frame.registerWindow(QStringLiteral("A06_GANADORES"), child<reports::A06_GANADORES>());
     frame.registerWindow(QStringLiteral("BANCA20_rul"), child<reports::BANCA20_rul>());
->>>>>>> main
 }
 
 } // namespace zentavo
