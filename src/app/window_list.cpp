@@ -16,8 +16,7 @@ namespace zentavo {
 
 namespace {
 
-template <typename Window>
-WindowOpener child() {
+template <typename Window> WindowOpener child() {
     return [](Terminal& terminal, MDIForm1& frame) { frame.showChild(new Window(terminal)); };
 }
 
