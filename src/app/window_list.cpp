@@ -10,6 +10,7 @@
 #include "reports/windows/BANCA20.h"
 #include "reports/windows/BANCA20_rul.h"
 #include "reports/windows/a02_resultados.h"
+#include "sale/windows/A00_NewTak.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -40,6 +41,18 @@ template <typename Window> WindowOpener placed() {
 } // namespace
 
 void registerWindows(MDIForm1& frame) {
+    // The sale screen stays open for the whole run: opening it again brings it forward.
+    frame.registerWindow(QStringLiteral("A00_NewTak"), [](Terminal& terminal, MDIForm1& mainWindow) {
+        for (QMdiSubWindow* open : mainWindow.area()->subWindowList()) {
+            if (qobject_cast<A00_NewTak*>(open->widget())) {
+                mainWindow.area()->setActiveSubWindow(open);
+                return;
+            }
+        }
+        auto* screen = new A00_NewTak(terminal);
+        mainWindow.showChild(screen);
+        screen->placeInMainWindow();
+    });
     frame.registerWindow(QStringLiteral("A10_PARAM"), placed<A10_PARAM>());
     frame.registerWindow(QStringLiteral("TAQ20"), placed<TAQ20>());
     frame.registerWindow(QStringLiteral("A01_ventas"), child<reports::A01_ventas>());

@@ -1,0 +1,189 @@
+#pragma once
+// A00_NewTak: the sale screen, the operator's working screen for the whole run. It chooses the
+// groups, products and draws, takes numbers, animals and amounts into the play list, and opens
+// the other windows from its buttons and keys.
+//
+// The rules live in SaleSession; every handler here copies the field texts into the session,
+// calls one operation, shows the state again and applies the ScreenUpdate it returned. The
+// screen sees every key first: an application-wide event filter takes the keys aimed at the
+// screen or its children, acts on the commands and drops what the entry fields must not get.
+
+#include "connection/ping.h"
+#include "sale/sale_screen.h"
+#include "sale/sale_session.h"
+
+#include <QColor>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QTableWidget;
+class QToolButton;
+
+namespace zentavo {
+
+struct Terminal;
+class Timer;
+class PlayGrid;
+
+class A00_NewTak : public QWidget, public SaleStatusLine {
+    Q_OBJECT
+public:
+    // Runs the load: waiting time, two decimals, the message poll of the login, caption, size.
+    explicit A00_NewTak(Terminal& terminal, QWidget* parent = nullptr);
+    ~A00_NewTak() override;
+
+    // Fixes the frame the main window gave the screen (no buttons, fixed size) and places it at
+    // top 10, left 500 twips. Called once the screen is a child of the main window's area.
+    void placeInMainWindow();
+
+    // The parts of the screen other parts of the terminal fill in.
+    // IMPRIME_TICKET: F12, "+" and Picture5 start the ticket submission through it.
+    std::function<void()> imprimeTicket = [] {};
+    // DUPLICA_JUGADAS: key D and Command5 open the play duplication through it.
+    std::function<void()> duplicaJugadas = [] {};
+    // CONSULTA_MENSAJES: the bank's messages, polled at load during the login and after every
+    // LIMPIA_TICKET. The message poll is not part of the terminal yet; until it is, this polls
+    // nothing.
+    std::function<void()> consultaMensajes = [] {};
+    // The colour dialog of CAMBIA_COLOR; nothing when the operator cancels.
+    std::function<std::optional<QColor>(const QColor& current)> chooseColour;
+
+    SaleSession& session() { return session_; }
+
+    // Copies the entry fields into the session, runs one operation of the rules, shows the new
+    // state and applies the update. Handlers and the submission work through it.
+    void run(const std::function<ScreenUpdate()>& operation);
+    // Shows the session's state: lists, draws, plays, totals, fields.
+    void showState();
+    // Status line, message box, notices, scrolling, the emptied ticket's follow-ups, focus and
+    // the window asked for, in this order.
+    void apply(const ScreenUpdate& update);
+
+    // MUESTRA_AVISO: the text in Text99 for some seconds, during which the screen stands still.
+    void MUESTRA_AVISO(const QString& text, int seconds);
+    // Text22, written and repainted at once (also the reconnection's attempts).
+    void showStatusLine(const QString& text) override;
+    // Timer100: the status line blinks until the ticket is emptied (after a partial answer).
+    void startBlinking();
+
+    // The open draws handed to the play duplication, every one of them.
+    std::vector<TextRow> Carga_Vecsel() const { return session_.selection().Carga_Vecsel(); }
+
+    // Controls, named as on the form.
+    QWidget* Picture12;
+    std::array<QPushButton*, 12> BOTON{}; // no buttons 8 and 10
+    QPushButton* cuadre;
+    QListWidget* list2;
+    QListWidget* List9;
+    QTableWidget* GridLot;
+    std::array<QCheckBox*, 4> TURNO{}; // 1..3
+    std::array<QLabel*, 3> Label1{};
+    std::array<QLabel*, 4> Label2{};
+    QGroupBox* Frame4;
+    QLineEdit* Text2;
+    QLineEdit* Text6;
+    QLineEdit* Text7;
+    QLineEdit* Text27;
+    QLineEdit* Text28;
+    QLineEdit* Text29;
+    QGroupBox* Frame9;
+    QLineEdit* Text4;
+    QLineEdit* TEXT3;
+    QLineEdit* Text9;
+    PlayGrid* grid;
+    QListWidget* List7;
+    QGroupBox* Frame11;
+    QListWidget* List13;
+    QLineEdit* Text22;
+    QLineEdit* Text99;
+    QListWidget* list88;
+    QCheckBox* Check2;
+    QLabel* LabelTAQ;
+    QGroupBox* Frame1;
+    QToolButton* Picture7;
+    QToolButton* Picture6;
+    QToolButton* Picture5;
+    QToolButton* Picture4;
+    QPushButton* Command5;
+    QToolButton* Picture10;
+    QToolButton* Picture11;
+    QToolButton* Picture111;
+    std::array<QToolButton*, 4> Picture9{}; // 2 and 3
+    QToolButton* Picture2;
+    QTableWidget* TDB;
+    std::array<QRadioButton*, 4> Option1{};
+    QPushButton* Command4;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildControls();
+    void Form_Load();
+    void Form_Activate();
+
+    // Handlers.
+    bool Form_KeyDown(QWidget* target, int key, const QString& text);
+    void list2_Click(int row);
+    void List9_Click(int row, bool checked);
+    void GridLot_Click(int row);
+    void TURNO_Click(int shift, bool checked);
+    void List7_Click(int row, bool checked);
+    void List13_Click(int row);
+    void Text2_GotFocus();
+    void Text2_Change();
+    void Text2_LostFocus();
+    void Text4_GotFocus();
+    void Text27_LostFocus();
+    void grid_DblClick(int row);
+    void BOTON_Click(int index);
+    void cuadre_Click();
+    void Picture6_Click(); // CAMBIA_COLOR
+    void Picture4_Click(); // the calculator
+    void Picture7_Click(); // FIJA_POSICION
+    void Picture10_Click();
+    void uncheckEveryProduct();
+    void Picture111_Click();
+    void Picture9_3_Click();
+    void Picture2_Click();
+    void Label_Click(QLabel* label);
+    void Option1_Click(int index);
+    void TDB_HeadClick(int column);
+    void TimerTAQ_Timer();
+    void Timer500_Timer();
+    void Timer100_Timer();
+
+    void readFields();
+    void showTable(QTableWidget* table, const std::vector<TextRow>& rows);
+    void showDrawTable();
+    void showPlays();
+    void focusOn(Focus focus);
+    void setField(QLineEdit* field, const QString& text);
+    void openWindow(const QString& code);
+    bool databaseBusy() const;
+    bool isOnScreen(const QObject* object) const;
+
+    Terminal& terminal_;
+    SaleSession session_;
+    ClosingCountdown closingCount_;
+    std::unique_ptr<Timer> TimerTAQ;
+    std::unique_ptr<Timer> Timer500;
+    std::unique_ptr<Timer> Timer100;
+    bool showing_ = false; // the widgets are being filled from the state: no change events
+    bool placed_ = false;
+    int tdbSortColumn_ = -1;
+};
+
+} // namespace zentavo
