@@ -81,9 +81,10 @@ QMenu* MDIForm1::addMenu(const QString& name, const QString& caption) {
 }
 
 QAction* MDIForm1::addItem(QMenu* m, const QString& name, const QString& caption, int key,
-                           std::function<void()> action) {
-    if (!m->actions().isEmpty()) m->addSeparator();
+                           std::function<void()> action, bool visible) {
+    if (visible && !m->actions().isEmpty()) m->addSeparator();
     QAction* a = m->addAction(caption);
+    a->setVisible(visible);
     a->setObjectName(name);
     if (key != 0) a->setShortcut(QKeySequence(key));
     connect(a, &QAction::triggered, this, [action = std::move(action)] { action(); });
@@ -103,8 +104,8 @@ void MDIForm1::buildMenus() {
     addItem(pro, QStringLiteral("parametrosdecontrol"), QStringLiteral("    PARAMETROS DE CONTROL"), Qt::Key_F7,
             open("A10_PARAM"));
     // Two items that are never shown.
-    addItem(pro, QStringLiteral("CAMBIO_PASSWORD"), QStringLiteral("    CAMBIO DE PASSWORD"), 0, [] {})->setVisible(false);
-    addItem(pro, QStringLiteral("COMENTARIOS_TICKET"), QStringLiteral("    COMENTARIOS TICKET"), 0, [] {})->setVisible(false);
+    addItem(pro, QStringLiteral("CAMBIO_PASSWORD"), QStringLiteral("    CAMBIO DE PASSWORD"), 0, [] {}, false);
+    addItem(pro, QStringLiteral("COMENTARIOS_TICKET"), QStringLiteral("    COMENTARIOS TICKET"), 0, [] {}, false);
 
     QMenu* reportes = addMenu(QStringLiteral("REPORTES1"), QStringLiteral("         Consultas"));
     addItem(reportes, QStringLiteral("CONSULTAS"), QStringLiteral("CONSULTAS DE VENTAS"), Qt::Key_F4, open("A01_ventas"));

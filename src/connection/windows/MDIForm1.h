@@ -64,8 +64,9 @@ protected:
 private:
     void buildMenus();
     QMenu* addMenu(const QString& name, const QString& caption);
+    // An item after a separator; a hidden item gets none.
     QAction* addItem(QMenu* menu, const QString& name, const QString& caption, int key,
-                     std::function<void()> action);
+                     std::function<void()> action, bool visible = true);
 
     Terminal& terminal_;
     QMdiArea* area_;
