@@ -31,7 +31,8 @@ void createPlaceholder(const QString& path) {
 
 Demo startDemo(InstallationSettings& settings) {
     namespace demo = banca::contract::demo;
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/demo");
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/demo");
 
     Demo started;
     started.server = banca::contract::startDemoServer((folder + QStringLiteral("/banca")).toStdString());
@@ -51,8 +52,8 @@ Demo startDemo(InstallationSettings& settings) {
 }
 
 void rememberDemoAddress(UserSettings& store, const QString& executableName, const QString& address) {
-    store.save(login::rememberedApplication(executableName), login::kRememberedSection, login::kRememberedAddress,
-               address);
+    store.save(login::rememberedApplication(executableName), login::kRememberedSection,
+               login::kRememberedAddress, address);
 }
 
 } // namespace zentavo

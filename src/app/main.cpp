@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
         try {
             demo = startDemo(*settings);
         } catch (const std::exception& error) {
-            const QString message = QStringLiteral("The demo central server cannot start: %1").arg(error.what());
+            const QString message =
+                QStringLiteral("The demo central server cannot start: %1").arg(error.what());
             std::fprintf(stderr, "zentavo: %s\n", qPrintable(message));
             QtMessageBoxes().show({.text = message, .title = {}, .icon = MessageIcon::Critical});
             return 2;
@@ -67,12 +68,14 @@ int main(int argc, char** argv) {
     }
     QDir().mkpath(settings->paths.drives.value(QStringLiteral("C")));
 
-    RealPlatform platform({.paths = settings->paths,
-                           .setSystemClock = settings->setSystemClock && !options.demo,
-                           .organization = options.demo ? kDemoOrganization : QCoreApplication::organizationName(),
-                           .singleCopyLock = RealPlatform::defaultSingleCopyLock()});
+    RealPlatform platform(
+        {.paths = settings->paths,
+         .setSystemClock = settings->setSystemClock && !options.demo,
+         .organization = options.demo ? kDemoOrganization : QCoreApplication::organizationName(),
+         .singleCopyLock = RealPlatform::defaultSingleCopyLock()});
     if (options.demo)
-        rememberDemoAddress(platform.services().userSettings, QCoreApplication::applicationName(), demo.address);
+        rememberDemoAddress(platform.services().userSettings, QCoreApplication::applicationName(),
+                            demo.address);
     Terminal terminal(platform.services(), std::move(*settings));
     MDIForm1 window(terminal);
     registerWindows(window);

@@ -10,9 +10,12 @@ QVariant variantOf(const DbValue& value) {
     return std::visit(
         [](const auto& v) -> QVariant {
             using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, std::monostate>) return QVariant();
-            else if constexpr (std::is_same_v<T, qint64>) return QVariant(static_cast<qlonglong>(v));
-            else return QVariant(v);
+            if constexpr (std::is_same_v<T, std::monostate>)
+                return QVariant();
+            else if constexpr (std::is_same_v<T, qint64>)
+                return QVariant(static_cast<qlonglong>(v));
+            else
+                return QVariant(v);
         },
         value.data());
 }
@@ -36,15 +39,16 @@ QStringList listRows(Recordset& rs, const QString& column) {
 
 void nextSet(Recordset& rs, const char* what) {
     if (!rs.nextRecordset())
-        throw CatalogLoadError(QStringLiteral("La carga de tablas no trajo %1.").arg(QLatin1String(what)).toStdString());
+        throw CatalogLoadError(
+            QStringLiteral("La carga de tablas no trajo %1.").arg(QLatin1String(what)).toStdString());
 }
 
 } // namespace
 
 CatalogSettings Carga_UT(Gateway& gateway, const QString& user, const QString& version) {
     gateway.CIERRA_RS();
-    gateway.callProcedure(QStringLiteral("RULET_TAQ_CARGA_TABLAS01_250801"), {Param::text(user), Param::text(version)},
-                          timeouts::standard);
+    gateway.callProcedure(QStringLiteral("RULET_TAQ_CARGA_TABLAS01_250801"),
+                          {Param::text(user), Param::text(version)}, timeouts::standard);
     Recordset& rs = gateway.rs();
     const QVariantMap first = currentRow(rs);
     nextSet(rs, "los límites de jugada");
@@ -57,7 +61,8 @@ CatalogSettings Carga_UT(Gateway& gateway, const QString& user, const QString& v
 
 CatalogRows CargaTablas(Gateway& gateway, const QString& user) {
     gateway.CIERRA_RS();
-    gateway.callProcedure(QStringLiteral("RULET_TAQ_CARGA_TABLAS02_250801"), {Param::text(user)}, timeouts::standard);
+    gateway.callProcedure(QStringLiteral("RULET_TAQ_CARGA_TABLAS02_250801"), {Param::text(user)},
+                          timeouts::standard);
     Recordset& rs = gateway.rs();
     CatalogRows rows;
     rows.productos = listRows(rs, QStringLiteral("productos"));

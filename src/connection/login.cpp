@@ -66,8 +66,8 @@ QString completeAddress(const QString& typed, const QString& defaultAddress) {
     return typed.startsWith(defaultAddress.left(2)) ? defaultAddress : typed;
 }
 
-std::optional<FieldProblem> checkFields(const QString& user, const QString& password,
-                                        const QString& database, const QString& address) {
+std::optional<FieldProblem> checkFields(const QString& user, const QString& password, const QString& database,
+                                        const QString& address) {
     if (user.isEmpty()) return FieldProblem{LoginField::User, kIndiqueUsuario};
     if (password.isEmpty()) return FieldProblem{LoginField::Password, kIndiquePassword};
     if (database.isEmpty()) return FieldProblem{LoginField::Database, kIndiqueData};
@@ -117,10 +117,18 @@ LoginCheck judgeLogin(const LoginAnswer& answer) {
     }
     check.inactive = answer.status == 3;
     switch (answer.swSerial) {
-    case 3: check.verdict = LoginVerdict::UserBoundElsewhere; break;
-    case 2: check.verdict = LoginVerdict::MachineBoundToOther; break;
-    case 0: check.verdict = LoginVerdict::NotBound; break;
-    default: check.verdict = LoginVerdict::Accepted; break;
+    case 3:
+        check.verdict = LoginVerdict::UserBoundElsewhere;
+        break;
+    case 2:
+        check.verdict = LoginVerdict::MachineBoundToOther;
+        break;
+    case 0:
+        check.verdict = LoginVerdict::NotBound;
+        break;
+    default:
+        check.verdict = LoginVerdict::Accepted;
+        break;
     }
     return check;
 }
@@ -177,9 +185,9 @@ QString notBoundMessage(const QString& serial) {
 
 QString registraSerialStatement(const QString& serial, const QString& user) {
     return QStringLiteral(" DELETE REGISTROS_USUARIOS WHERE CODIGO_USUARIO = '") + SqlText(user) +
-           QStringLiteral("'") + QStringLiteral(" INSERT INTO REGISTROS_USUARIOS VALUES ( ") + QStringLiteral("'") +
-           SqlText(serial) + QStringLiteral("',") + QStringLiteral("'") + SqlText(user) + QStringLiteral("',") +
-           QStringLiteral("'") + QStringLiteral("')");
+           QStringLiteral("'") + QStringLiteral(" INSERT INTO REGISTROS_USUARIOS VALUES ( ") +
+           QStringLiteral("'") + SqlText(serial) + QStringLiteral("',") + QStringLiteral("'") +
+           SqlText(user) + QStringLiteral("',") + QStringLiteral("'") + QStringLiteral("')");
 }
 
 void REGISTRA_SERIAL(Gateway& gateway, const QString& serial, const QString& user) {
@@ -193,15 +201,15 @@ void REGISTRA_SERIAL(Gateway& gateway, const QString& serial, const QString& use
 }
 
 QString clearNewVersionStatement(const QString& user) {
-    return QStringLiteral("update usuarios_taquilla set new_version = 0 where codigo_usuario = '") + SqlText(user) +
-           QStringLiteral("'");
+    return QStringLiteral("update usuarios_taquilla set new_version = 0 where codigo_usuario = '") +
+           SqlText(user) + QStringLiteral("'");
 }
 
 void modUser(Gateway& gateway, int operation, const TerminalState& state) {
     gateway.CIERRA_RS();
     gateway.callProcedure(QStringLiteral("RulTk01_ModUserTk_01"),
-                          {Param::integer(operation), Param::text(state.WUsuario), Param::text(state.WVersion),
-                           Param::integer(0)},
+                          {Param::integer(operation), Param::text(state.WUsuario),
+                           Param::text(state.WVersion), Param::integer(0)},
                           timeouts::standard);
     gateway.CIERRA_RS();
 }

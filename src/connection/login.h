@@ -81,8 +81,8 @@ struct FieldProblem {
     LoginField field;
     QString message;
 };
-std::optional<FieldProblem> checkFields(const QString& user, const QString& password,
-                                        const QString& database, const QString& address);
+std::optional<FieldProblem> checkFields(const QString& user, const QString& password, const QString& database,
+                                        const QString& address);
 
 // CONECTA: up to six attempts, each announced through `progress` ("En proceso de Conección = "
 // and the attempt), with pending window events let run just before it. True when connected.
@@ -115,12 +115,12 @@ struct LoginAnswer {
 };
 
 enum class LoginVerdict {
-    UnknownUser,        // "Existe" = 0: message, the window stays
-    WrongPassword,      // "CLAVE" = 0: message, the window stays
-    Suspended,          // "STATUS" = 2: message, the program ends
-    UserBoundElsewhere, // "SWSERIAl" = 3: message, the program ends
-    MachineBoundToOther,// "SWSERIAl" = 2: message, the program ends
-    NotBound,           // "SWSERIAl" = 0: bind, message, the operator presses "Conectar" again
+    UnknownUser,         // "Existe" = 0: message, the window stays
+    WrongPassword,       // "CLAVE" = 0: message, the window stays
+    Suspended,           // "STATUS" = 2: message, the program ends
+    UserBoundElsewhere,  // "SWSERIAl" = 3: message, the program ends
+    MachineBoundToOther, // "SWSERIAl" = 2: message, the program ends
+    NotBound,            // "SWSERIAl" = 0: bind, message, the operator presses "Conectar" again
     Accepted,
 };
 

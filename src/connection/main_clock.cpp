@@ -4,14 +4,19 @@ namespace zentavo {
 
 namespace {
 
-int whole(const QString& text) { return static_cast<int>(Val(text)); }
+int whole(const QString& text) {
+    return static_cast<int>(Val(text));
+}
 
-QString twoDigits(int value, const Regional& regional) { return Format(value, QStringLiteral("00"), regional); }
+QString twoDigits(int value, const Regional& regional) {
+    return Format(value, QStringLiteral("00"), regional);
+}
 
 // Format(WHoraServ, "SHORT TIME"): the clock's time in 24-hour HH:MM. The clock keeps the
 // server's 24-hour hour with the marker ("14:00:00 p.m."), and the marker only counts for an
 // hour below 13 ("01:00:00 p.m." is 13:00). Past 23 it is no time of day; the text stays.
-QString shortTime(int hour, int minute, const QString& marker, const QString& horaServ, const Regional& regional) {
+QString shortTime(int hour, int minute, const QString& marker, const QString& horaServ,
+                  const Regional& regional) {
     if (hour > 23) return horaServ;
     int hour24 = hour;
     if (marker == regional.pmMarker && hour < 12) hour24 += 12;
@@ -53,11 +58,12 @@ void advanceRunningClock(TerminalState& state, const QDateTime& terminalNow, con
 
 QString mainCaption(const TerminalState& state, const QDateTime& terminalNow, const Regional& regional) {
     return QStringLiteral("  ") + state.WBaseDatos + QStringLiteral("     Versión = ") + state.WVersion +
-           QStringLiteral("      Agencia = ") + Format(state.WUsuario, QStringLiteral("00-00-00-00"), regional) +
-           QStringLiteral("  ") + Trim(state.WNombreVendedor) + QStringLiteral("   CAJA : ") +
+           QStringLiteral("      Agencia = ") +
+           Format(state.WUsuario, QStringLiteral("00-00-00-00"), regional) + QStringLiteral("  ") +
+           Trim(state.WNombreVendedor) + QStringLiteral("   CAJA : ") +
            Format(state.WCaja, QStringLiteral("00"), regional) + QStringLiteral("  ") +
-           Format(terminalNow.date(), QStringLiteral("long date"), regional).toUpper() + QStringLiteral("      ") +
-           Format(terminalNow, QStringLiteral("long time"), regional);
+           Format(terminalNow.date(), QStringLiteral("long date"), regional).toUpper() +
+           QStringLiteral("      ") + Format(terminalNow, QStringLiteral("long time"), regional);
 }
 
 } // namespace zentavo

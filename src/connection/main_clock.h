@@ -17,7 +17,8 @@ namespace zentavo {
 void advanceRunningClock(TerminalState& state, const QDateTime& terminalNow,
                          const Regional& regional = Regional::defaults());
 
-// "  RULET     Versión = 25.08.03      Agencia = 00-01-01-01  AGENCIA   CAJA : 01  <LONG DATE>      <long time>"
+// "  RULET     Versión = 25.08.03      Agencia = 00-01-01-01  AGENCIA   CAJA : 01  <LONG DATE>      <long
+// time>"
 QString mainCaption(const TerminalState& state, const QDateTime& terminalNow,
                     const Regional& regional = Regional::defaults());
 

@@ -12,9 +12,15 @@ DriverSettings driverSettings(const InstallationSettings& settings) {
     DriverSettings driver;
     driver.driver = settings.odbcDriver;
     switch (settings.encryption) {
-    case Encryption::Request: driver.encryption = DriverSettings::Encryption::Request; break;
-    case Encryption::Require: driver.encryption = DriverSettings::Encryption::Require; break;
-    case Encryption::Off: driver.encryption = DriverSettings::Encryption::Off; break;
+    case Encryption::Request:
+        driver.encryption = DriverSettings::Encryption::Request;
+        break;
+    case Encryption::Require:
+        driver.encryption = DriverSettings::Encryption::Require;
+        break;
+    case Encryption::Off:
+        driver.encryption = DriverSettings::Encryption::Off;
+        break;
     }
     return driver;
 }

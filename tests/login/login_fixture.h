@@ -26,7 +26,9 @@ namespace zentavo::testing_support {
 
 namespace demo = banca::contract::demo;
 
-inline QString q(const char* text) { return QString::fromUtf8(text); }
+inline QString q(const char* text) {
+    return QString::fromUtf8(text);
+}
 
 // The demo databases, made once; each server works on its own copy.
 inline QString demoTemplate() {
@@ -101,7 +103,8 @@ struct Desk {
     bool ended() const { return fake.programEnd.ended(); }
     QStringList messages() const {
         QStringList texts;
-        for (const Message& m : fake.messageBoxes.shown()) texts.append(m.text);
+        for (const Message& m : fake.messageBoxes.shown())
+            texts.append(m.text);
         return texts;
     }
 

@@ -18,18 +18,19 @@ TEST(LoginLookup, AcceptsPlausibleAddressesOfEightToEightyCharacters) {
         std::optional<QString> answer;
         std::optional<QString> accepted;
     } cases[] = {
-        {QStringLiteral("1.2.3.4"), std::nullopt},                         // 7 characters
-        {QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.1")},          // 8
-        {QStringLiteral("  10.0.0.1 \r\n"), QStringLiteral("10.0.0.1")},   // trimmed first
-        {host80, host80},                                                  // 80
-        {host81, std::nullopt},                                            // 81
+        {QStringLiteral("1.2.3.4"), std::nullopt},                       // 7 characters
+        {QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.1")},        // 8
+        {QStringLiteral("  10.0.0.1 \r\n"), QStringLiteral("10.0.0.1")}, // trimmed first
+        {host80, host80},                                                // 80
+        {host81, std::nullopt},                                          // 81
         {QStringLiteral("db.example.net:1500"), QStringLiteral("db.example.net:1500")},
-        {QStringLiteral("10.0.0.1;UID=sa"), std::nullopt},                 // not an address
+        {QStringLiteral("10.0.0.1;UID=sa"), std::nullopt}, // not an address
         {QStringLiteral("<html>not found</html>"), std::nullopt},
-        {std::nullopt, std::nullopt},                                      // no answer at all
+        {std::nullopt, std::nullopt}, // no answer at all
     };
     for (const Case& c : cases)
-        EXPECT_EQ(acceptLookupAnswer(c.answer), c.accepted) << c.answer.value_or(QStringLiteral("(none)")).toStdString();
+        EXPECT_EQ(acceptLookupAnswer(c.answer), c.accepted)
+            << c.answer.value_or(QStringLiteral("(none)")).toStdString();
 }
 
 TEST(LoginLookup, FileUrlInTheConfiguredFolder) {
@@ -95,7 +96,8 @@ TEST(LoginCodes, MasterAndSecondCodeComeFromTheInstallation) {
         EXPECT_EQ(sent.privileged, c.privileged) << c.password.toStdString();
     }
     // Without codes in the installation nothing is special.
-    const SentPassword plain = passwordToSend(QStringLiteral("MZ"), QStringLiteral("77010101"), InstallationSettings{});
+    const SentPassword plain =
+        passwordToSend(QStringLiteral("MZ"), QStringLiteral("77010101"), InstallationSettings{});
     EXPECT_EQ(plain.password, QStringLiteral("MZ"));
     EXPECT_FALSE(plain.privileged);
 }
@@ -134,27 +136,33 @@ TEST(LoginStatements, BindingAndVersionTexts) {
     EXPECT_EQ(registraSerialStatement(QStringLiteral("00012345678"), QStringLiteral("00010101")),
               QStringLiteral(" DELETE REGISTROS_USUARIOS WHERE CODIGO_USUARIO = '00010101' INSERT INTO "
                              "REGISTROS_USUARIOS VALUES ( '00012345678','00010101','')"));
-    EXPECT_EQ(clearNewVersionStatement(QStringLiteral("00010101")),
-              QStringLiteral("update usuarios_taquilla set new_version = 0 where codigo_usuario = '00010101'"));
+    EXPECT_EQ(
+        clearNewVersionStatement(QStringLiteral("00010101")),
+        QStringLiteral("update usuarios_taquilla set new_version = 0 where codigo_usuario = '00010101'"));
     // A typed quote stays inside its value.
-    EXPECT_EQ(clearNewVersionStatement(QStringLiteral("0001'--")),
-              QStringLiteral("update usuarios_taquilla set new_version = 0 where codigo_usuario = '0001''--'"));
+    EXPECT_EQ(
+        clearNewVersionStatement(QStringLiteral("0001'--")),
+        QStringLiteral("update usuarios_taquilla set new_version = 0 where codigo_usuario = '0001''--'"));
     EXPECT_TRUE(registraSerialStatement(QStringLiteral("1"), QStringLiteral("A' OR '1'='1"))
                     .contains(QStringLiteral("'A'' OR ''1''=''1'")));
 }
 
 TEST(LoginMessages, LinesJoinedAsTheOperatorSeesThem) {
-    EXPECT_EQ(suspendedMessage(), QStringLiteral("ATENCION : VENDEDOR SUSPENDIDO......\r\n    COMUNIQUESE CON LA "
-                                                 "BANCA\r\n        ACCESO NO PERMITIDO..."));
-    EXPECT_EQ(inactiveMessage(), QStringLiteral("ATENCION : VENDEDOR INACTIVO......\r\n    COMUNIQUESE CON LA "
-                                                "BANCA\r\n        CONTINUA EL PROCRESO..."));
+    EXPECT_EQ(suspendedMessage(),
+              QStringLiteral("ATENCION : VENDEDOR SUSPENDIDO......\r\n    COMUNIQUESE CON LA "
+                             "BANCA\r\n        ACCESO NO PERMITIDO..."));
+    EXPECT_EQ(inactiveMessage(),
+              QStringLiteral("ATENCION : VENDEDOR INACTIVO......\r\n    COMUNIQUESE CON LA "
+                             "BANCA\r\n        CONTINUA EL PROCRESO..."));
     EXPECT_EQ(missingUpdaterMessage(),
               QStringLiteral("No existe el Actualizador del programa \r El Sistema debe ser Re-Instalado\r"
                              " .....SE CANCELA  EL PROCESO.....\r .....INFORME A SUS TECNICOS....."));
     EXPECT_EQ(userBoundElsewhereMessage(QStringLiteral("00010101"), QStringLiteral("00000000042")),
-              QStringLiteral("ATENCION : EL USUARIO = 00010101\r\n  ESTA REGISTRADO EN MAQUINA SERIAL  = 00000000042"));
+              QStringLiteral(
+                  "ATENCION : EL USUARIO = 00010101\r\n  ESTA REGISTRADO EN MAQUINA SERIAL  = 00000000042"));
     EXPECT_EQ(machineBoundToOtherMessage(QStringLiteral("00000000042"), QStringLiteral("00010102")),
-              QStringLiteral("ATENCION : ESTA MAQUINA,   SERIAL = 00000000042\r\n  ESTA REGISTRADA PARA EL USUARIO = 00010102"));
+              QStringLiteral("ATENCION : ESTA MAQUINA,   SERIAL = 00000000042\r\n  ESTA REGISTRADA PARA EL "
+                             "USUARIO = 00010102"));
     EXPECT_EQ(notBoundMessage(QStringLiteral("00000000042")),
               QStringLiteral("ATENCION: EL USUARIO NO ESTA REGISTRADO SERIAL =00000000042"));
     const QString blanks(19, QLatin1Char(' '));
@@ -164,7 +172,8 @@ TEST(LoginMessages, LinesJoinedAsTheOperatorSeesThem) {
                   QStringLiteral("\r               INFORME A SUS TECNICOS  .......\r") + blanks +
                   QStringLiteral("\r               EL SISTEMA DEBE SER RE-INSTALADO.......\r\n") + blanks +
                   QStringLiteral("\r\n               SE CANCELA EL PROCESO...."));
-    EXPECT_EQ(alreadyRunningMessage(QStringLiteral("zentavo")), QStringLiteral("zentavo.EXE YA ESTA EN EJECUCION"));
+    EXPECT_EQ(alreadyRunningMessage(QStringLiteral("zentavo")),
+              QStringLiteral("zentavo.EXE YA ESTA EN EJECUCION"));
 }
 
 TEST(LoginConnect, SixAttemptsThenGivesUp) {
@@ -188,7 +197,8 @@ TEST(LoginConnect, SixAttemptsThenGivesUp) {
                                     .processEvents = [&] { ++eventRuns; }});
     EXPECT_FALSE(connected);
     QStringList expected;
-    for (int i = 1; i <= 6; ++i) expected.append(QStringLiteral("En proceso de Conección = %1").arg(i));
+    for (int i = 1; i <= 6; ++i)
+        expected.append(QStringLiteral("En proceso de Conección = %1").arg(i));
     EXPECT_EQ(labels, expected);
     EXPECT_EQ(eventRuns, 6);
     EXPECT_FALSE(gateway.isConnected());

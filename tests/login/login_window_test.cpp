@@ -24,7 +24,8 @@ public:
         return std::make_unique<Desk>(central.address(), std::move(settings));
     }
     void bind(const char* serial, const char* user) {
-        central.admin().execute(std::string("INSERT INTO REGISTROS_USUARIOS VALUES ('") + serial + "', '" + user + "', '')");
+        central.admin().execute(std::string("INSERT INTO REGISTROS_USUARIOS VALUES ('") + serial + "', '" +
+                                user + "', '')");
     }
     std::string scalar(const std::string& sql) {
         const banca::ResultSet rs = central.admin().select(sql);
@@ -47,12 +48,16 @@ TEST_F(LoginWindow, LookupAnswersOfEightToEightyCharactersReplaceTheRememberedAd
     struct Case {
         QString answer;
         bool accepted;
-    } cases[] = {{QStringLiteral("1.2.3.4"), false}, {QStringLiteral("10.0.0.1"), true}, {host80, true}, {host81, false}};
+    } cases[] = {{QStringLiteral("1.2.3.4"), false},
+                 {QStringLiteral("10.0.0.1"), true},
+                 {host80, true},
+                 {host81, false}};
     for (const Case& c : cases) {
         InstallationSettings settings = deskSettings();
         settings.lookupUrl = QStringLiteral("https://lookup.example/zentavo");
         auto d = desk(settings);
-        d->fake.http.answers.insert(QUrl(QStringLiteral("https://lookup.example/zentavo/DirIP.txt")), c.answer);
+        d->fake.http.answers.insert(QUrl(QStringLiteral("https://lookup.example/zentavo/DirIP.txt")),
+                                    c.answer);
         A00_LOGIN* login = d->openLogin();
         ASSERT_NE(login, nullptr);
         EXPECT_EQ(login->Text1->text(), c.accepted ? c.answer : central.address()) << c.answer.size();
@@ -128,8 +133,10 @@ TEST_F(LoginWindow, RefusedLoginsKeepTheWindowOpen) {
 TEST_F(LoginWindow, FirstLoginBindsTheMachineAndTheSecondPressLogsIn) {
     auto d = desk();
     A00_LOGIN* login = d->connect(user1, password1);
-    EXPECT_EQ(d->messages(), QStringList{QStringLiteral("ATENCION: EL USUARIO NO ESTA REGISTRADO SERIAL =") + serial1});
-    EXPECT_EQ(scalar("SELECT SERIAL FROM REGISTROS_USUARIOS WHERE CODIGO_USUARIO = '00010101'"), demo::kDiskSerial1);
+    EXPECT_EQ(d->messages(),
+              QStringList{QStringLiteral("ATENCION: EL USUARIO NO ESTA REGISTRADO SERIAL =") + serial1});
+    EXPECT_EQ(scalar("SELECT SERIAL FROM REGISTROS_USUARIOS WHERE CODIGO_USUARIO = '00010101'"),
+              demo::kDiskSerial1);
     EXPECT_FALSE(d->loggedIn());
     EXPECT_TRUE(login->ENTER->isEnabled());
 
@@ -165,13 +172,14 @@ TEST_F(LoginWindow, AfterLoginTheMainWindowRunsTheClock) {
     const QString before = s.WHoraServ;
     d->fake.clock.advance(1s);
     EXPECT_NE(s.WHoraServ, before);
-    EXPECT_TRUE(d->frame.windowTitle().startsWith(
-        QStringLiteral("  RULET     Versión = 25.08.03      Agencia = 00-01-01-01  AGENCIA LA FORTUNA   CAJA : 01  ")))
+    EXPECT_TRUE(d->frame.windowTitle().startsWith(QStringLiteral(
+        "  RULET     Versión = 25.08.03      Agencia = 00-01-01-01  AGENCIA LA FORTUNA   CAJA : 01  ")))
         << d->frame.windowTitle().toStdString();
 
     // The values typed are remembered for the next start.
     const QString application = login::rememberedApplication(QCoreApplication::applicationName());
-    EXPECT_EQ(d->fake.userSettings.get(application, QStringLiteral("TextBox"), QStringLiteral("Text0"), {}), user1);
+    EXPECT_EQ(d->fake.userSettings.get(application, QStringLiteral("TextBox"), QStringLiteral("Text0"), {}),
+              user1);
     EXPECT_EQ(d->fake.userSettings.get(application, QStringLiteral("TextBox"), QStringLiteral("Text1"), {}),
               QStringLiteral("RULET"));
 }
@@ -197,9 +205,11 @@ TEST_F(LoginWindow, VendorStatusAndForeignBindings) {
          },
          login::suspendedMessage(), MessageIcon::Critical, true},
         {[](LoginWindow& t) { t.bind("00000000042", demo::kUser1); },
-         login::userBoundElsewhereMessage(q(demo::kUser1), QStringLiteral("00000000042")), MessageIcon::Information, true},
+         login::userBoundElsewhereMessage(q(demo::kUser1), QStringLiteral("00000000042")),
+         MessageIcon::Information, true},
         {[](LoginWindow& t) { t.bind(demo::kDiskSerial1, demo::kUser2); },
-         login::machineBoundToOtherMessage(q(demo::kDiskSerial1), q(demo::kUser2)), MessageIcon::Information, true},
+         login::machineBoundToOtherMessage(q(demo::kDiskSerial1), q(demo::kUser2)), MessageIcon::Information,
+         true},
         {[](LoginWindow& t) {
              t.bind(demo::kDiskSerial1, demo::kUser1);
              t.central.admin().setVendorStatus(demo::kAgency, 3);
@@ -224,7 +234,8 @@ TEST_F(LoginWindow, VersionCheck) {
     bind(demo::kDiskSerial1, demo::kUser1);
     {
         // The server asks for the check and the version is the same: new_version is cleared.
-        central.admin().execute("UPDATE usuarios_taquilla SET new_version = 1 WHERE codigo_usuario = '00010101'");
+        central.admin().execute(
+            "UPDATE usuarios_taquilla SET new_version = 1 WHERE codigo_usuario = '00010101'");
         auto d = desk();
         d->connect(user1, password1);
         EXPECT_TRUE(d->loggedIn());
@@ -300,11 +311,13 @@ TEST_F(LoginWindow, CatalogFromTheServer) {
         const char* puerto;
         int modlot;
         QString WPuerto;
-    } cases[] = {{"Windows", 1, QStringLiteral("WINDOW")}, {"lpt1:", 0, QStringLiteral("LPT1:")},
+    } cases[] = {{"Windows", 1, QStringLiteral("WINDOW")},
+                 {"lpt1:", 0, QStringLiteral("LPT1:")},
                  {"xx", 0, QStringLiteral("wwTICKET.TXT")}};
     for (const Case& c : cases) {
         central.admin().execute(std::string("UPDATE usuarios_taquilla SET puerto = '") + c.puerto +
-                                "', modlot = " + std::to_string(c.modlot) + " WHERE codigo_usuario = '00010101'");
+                                "', modlot = " + std::to_string(c.modlot) +
+                                " WHERE codigo_usuario = '00010101'");
         auto d = desk();
         d->connect(user1, password1);
         ASSERT_TRUE(d->loggedIn()) << c.puerto;
@@ -342,7 +355,8 @@ TEST_F(LoginWindow, CatalogBeyondItsBoundsStopsTheLogin) {
     EXPECT_FALSE(d->ended());
     ASSERT_EQ(d->fake.messageBoxes.shown().size(), 1u);
     EXPECT_EQ(d->fake.messageBoxes.shown().front().icon, MessageIcon::Critical);
-    EXPECT_TRUE(d->messages().front().contains(QStringLiteral("producto 101"))) << d->messages().front().toStdString();
+    EXPECT_TRUE(d->messages().front().contains(QStringLiteral("producto 101")))
+        << d->messages().front().toStdString();
     EXPECT_TRUE(login->ENTER->isEnabled());
     EXPECT_EQ(d->terminal.catalog, nullptr);
 }

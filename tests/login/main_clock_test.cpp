@@ -10,7 +10,7 @@ TEST(RunningClock, OnlyTwelveOClockWraps) {
     struct Case {
         int hour, minute, second; // WReloj before the tick
         int terminalHour;
-        QString horaServ;         // after the tick
+        QString horaServ; // after the tick
         QString horaCorta;
     } cases[] = {
         {9, 15, 30, 9, QStringLiteral("09:15:31 a.m."), QStringLiteral("09:15")},
@@ -47,7 +47,9 @@ TEST(MainCaption, StatusLineOfTheDesk) {
     state.WCaja = 1;
     state.WVersion = QStringLiteral("25.08.03");
     state.WNombreVendedor = QStringLiteral(" AGENCIA LA FORTUNA  ");
-    EXPECT_EQ(mainCaption(state, QDateTime(QDate(2026, 3, 5), QTime(15, 4, 9))),
-              QStringLiteral("  RULET     Versión = 25.08.03      Agencia = 00-01-01-01  AGENCIA LA FORTUNA   CAJA : 01  "
-                             "JUEVES, 05 DE MARZO DE 2026      03:04:09 p.m."));
+    EXPECT_EQ(
+        mainCaption(state, QDateTime(QDate(2026, 3, 5), QTime(15, 4, 9))),
+        QStringLiteral(
+            "  RULET     Versión = 25.08.03      Agencia = 00-01-01-01  AGENCIA LA FORTUNA   CAJA : 01  "
+            "JUEVES, 05 DE MARZO DE 2026      03:04:09 p.m."));
 }

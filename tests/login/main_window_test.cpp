@@ -34,18 +34,21 @@ QStringList captions(const QMenu* menu) {
 TEST(MainWindow, MenuBarAsTheOperatorSeesIt) {
     Frame f;
     QStringList tops;
-    for (const QAction* a : f.frame.menuBar()->actions()) tops.append(a->text());
+    for (const QAction* a : f.frame.menuBar()->actions())
+        tops.append(a->text());
     EXPECT_EQ(tops, (QStringList{QStringLiteral("            Procesos"), QStringLiteral("         Consultas"),
                                  QStringLiteral("         Mensajes"), QStringLiteral("        Otros"),
                                  QStringLiteral("             Salir")}));
-    EXPECT_EQ(captions(f.frame.menu(QStringLiteral("PRO"))),
-              (QStringList{QStringLiteral("    TAQUILLA"), QStringLiteral("-"), QStringLiteral("    PAGAR TICKET"),
-                           QStringLiteral("-"), QStringLiteral("    ANULAR TICKET"), QStringLiteral("-"),
-                           QStringLiteral("    PARAMETROS DE CONTROL")}));
+    EXPECT_EQ(
+        captions(f.frame.menu(QStringLiteral("PRO"))),
+        (QStringList{QStringLiteral("    TAQUILLA"), QStringLiteral("-"), QStringLiteral("    PAGAR TICKET"),
+                     QStringLiteral("-"), QStringLiteral("    ANULAR TICKET"), QStringLiteral("-"),
+                     QStringLiteral("    PARAMETROS DE CONTROL")}));
     EXPECT_EQ(captions(f.frame.menu(QStringLiteral("REPORTES1"))),
               (QStringList{QStringLiteral("CONSULTAS DE VENTAS"), QStringLiteral("-"),
                            QStringLiteral("RESULTADOS Y CUADRES  "), QStringLiteral("-"),
-                           QStringLiteral("RESULTADOS SORTEOS"), QStringLiteral("-"), QStringLiteral("ESTADO DE CUENTA")}));
+                           QStringLiteral("RESULTADOS SORTEOS"), QStringLiteral("-"),
+                           QStringLiteral("ESTADO DE CUENTA")}));
     EXPECT_EQ(captions(f.frame.menu(QStringLiteral("OTRAS1"))),
               (QStringList{QStringLiteral("MENSAJES RECIBIDOS"), QStringLiteral("-"),
                            QStringLiteral("ENVIAR MENSAJE A LA BANCA"), QStringLiteral("-"),
@@ -58,11 +61,16 @@ TEST(MainWindow, MenuBarAsTheOperatorSeesIt) {
     for (const char* hidden : {"CAMBIO_PASSWORD", "COMENTARIOS_TICKET"})
         EXPECT_FALSE(f.frame.item(QLatin1String(hidden))->isVisible()) << hidden;
 
-    const std::pair<const char*, int> keys[] = {{"TAQUILLA", Qt::Key_F1},      {"PAGAR_TICKET", Qt::Key_F2},
-                                                {"ANULAR_TICKET", Qt::Key_F3},  {"CONSULTAS", Qt::Key_F4},
-                                                {"RESULTADOS", Qt::Key_F5},     {"RESULATOSSORTEOS", Qt::Key_F6},
-                                                {"parametrosdecontrol", Qt::Key_F7}, {"EDOCTA", Qt::Key_F11},
-                                                {"CALCULADORA", 0},             {"Salir", 0}};
+    const std::pair<const char*, int> keys[] = {{"TAQUILLA", Qt::Key_F1},
+                                                {"PAGAR_TICKET", Qt::Key_F2},
+                                                {"ANULAR_TICKET", Qt::Key_F3},
+                                                {"CONSULTAS", Qt::Key_F4},
+                                                {"RESULTADOS", Qt::Key_F5},
+                                                {"RESULATOSSORTEOS", Qt::Key_F6},
+                                                {"parametrosdecontrol", Qt::Key_F7},
+                                                {"EDOCTA", Qt::Key_F11},
+                                                {"CALCULADORA", 0},
+                                                {"Salir", 0}};
     for (const auto& [name, key] : keys)
         EXPECT_EQ(f.frame.item(QLatin1String(name))->shortcut(), QKeySequence(key)) << name;
 }
@@ -71,18 +79,21 @@ TEST(MainWindow, MenuItemsOpenTheirWindowsByCode) {
     Frame f;
     QStringList opened;
     for (const char* code : {"A04_PAGA", "TAQ25", "BANCA20"})
-        f.frame.registerWindow(QLatin1String(code), [&opened, code](Terminal&, MDIForm1&) { opened.append(QLatin1String(code)); });
+        f.frame.registerWindow(QLatin1String(code),
+                               [&opened, code](Terminal&, MDIForm1&) { opened.append(QLatin1String(code)); });
     f.frame.item(QStringLiteral("PAGAR_TICKET"))->trigger();
     f.frame.item(QStringLiteral("EDOCTA"))->trigger();
     f.frame.item(QStringLiteral("MENSAJES_ENVIADOS"))->trigger();
     f.frame.item(QStringLiteral("ANULAR_TICKET"))->trigger(); // not registered yet: nothing happens
-    EXPECT_EQ(opened, (QStringList{QStringLiteral("A04_PAGA"), QStringLiteral("BANCA20"), QStringLiteral("TAQ25")}));
+    EXPECT_EQ(opened,
+              (QStringList{QStringLiteral("A04_PAGA"), QStringLiteral("BANCA20"), QStringLiteral("TAQ25")}));
     EXPECT_TRUE(f.terminal.state.WMsgNuevo);
 }
 
 TEST(MainWindow, CalculatorTriedInItsThreePlacesFailuresIgnored) {
     Frame f;
-    const QStringList places = {QStringLiteral("C:\\WINDOWS\\CALC.EXE"), QStringLiteral("C:\\WINDOWS\\SYSTEM\\CALC.EXE"),
+    const QStringList places = {QStringLiteral("C:\\WINDOWS\\CALC.EXE"),
+                                QStringLiteral("C:\\WINDOWS\\SYSTEM\\CALC.EXE"),
                                 QStringLiteral("C:\\WINDOWS\\SYSTEM32\\CALC.EXE")};
     f.fake.processes.missing = places;
     f.frame.item(QStringLiteral("CALCULADORA"))->trigger();
@@ -132,9 +143,11 @@ TEST(MainWindow, ClockAndCaptionOnlyAfterLogin) {
     f.fake.clock.advance(1s);
     EXPECT_EQ(s.WHoraServ, QStringLiteral("11:00:00 a.m."));
     // The fake clock starts on 05/03/2026 10:00.
-    EXPECT_EQ(f.frame.windowTitle(),
-              QStringLiteral("  RULET     Versión = 25.08.03      Agencia = 00-01-01-01  AGENCIA LA FORTUNA   CAJA : 01  "
-                             "JUEVES, 05 DE MARZO DE 2026      10:00:02 a.m."));
+    EXPECT_EQ(
+        f.frame.windowTitle(),
+        QStringLiteral(
+            "  RULET     Versión = 25.08.03      Agencia = 00-01-01-01  AGENCIA LA FORTUNA   CAJA : 01  "
+            "JUEVES, 05 DE MARZO DE 2026      10:00:02 a.m."));
 }
 
 TEST(MainWindow, SalirClosesTheConnectionAndEndsTheProgram) {

@@ -130,7 +130,8 @@ void A00_LOGIN::open(Terminal& terminal, MDIForm1& frame) {
     }
     frame.showChild(window);
     if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
-        sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+        sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                            Qt::WindowCloseButtonHint);
         sub->adjustSize();
         const QSize free = frame.area()->size() - sub->size();
         sub->move(std::max(0, free.width() / 2), std::max(0, free.height() / 2));
@@ -205,8 +206,10 @@ void A00_LOGIN::Text1_GotFocus() {
 }
 
 void A00_LOGIN::Cancel_Click() {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->close();
-    else close();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->close();
+    else
+        close();
     endProgram();
 }
 
@@ -216,7 +219,8 @@ void A00_LOGIN::ENTER_Click() {
     for (QLineEdit* edit : {USUARIO, DATA, Password})
         edit->setText(Trim(edit->text()).toUpper());
 
-    if (const auto problem = login::checkFields(USUARIO->text(), Password->text(), DATA->text(), Trim(Text1->text()))) {
+    if (const auto problem =
+            login::checkFields(USUARIO->text(), Password->text(), DATA->text(), Trim(Text1->text()))) {
         showMessage(problem->message, 2);
         const std::array<QLineEdit*, 4> fields = {USUARIO, Password, DATA, Text1};
         fields[static_cast<std::size_t>(problem->field)]->setFocus();
@@ -273,7 +277,8 @@ void A00_LOGIN::ENTER_Click() {
 bool A00_LOGIN::CONTROL_LOGIN() {
     TerminalState& s = terminal_.state;
     MessageBoxes& boxes = terminal_.platform.messageBoxes;
-    const login::SentPassword sent = login::passwordToSend(Password->text(), USUARIO->text(), terminal_.settings);
+    const login::SentPassword sent =
+        login::passwordToSend(Password->text(), USUARIO->text(), terminal_.settings);
     s.WAgencia = USUARIO->text().left(6);
     const login::LoginCheck check =
         login::CONTROL_LOGIN(*terminal_.gateway, USUARIO->text(), sent.password, s.WSerialDisco, s.WVersion);
@@ -293,9 +298,11 @@ bool A00_LOGIN::CONTROL_LOGIN() {
         boxes.show({.text = login::suspendedMessage(), .title = {}, .icon = MessageIcon::Critical});
         endProgram();
         return false;
-    default: break;
+    default:
+        break;
     }
-    if (check.inactive) boxes.show({.text = login::inactiveMessage(), .title = {}, .icon = MessageIcon::Critical});
+    if (check.inactive)
+        boxes.show({.text = login::inactiveMessage(), .title = {}, .icon = MessageIcon::Critical});
 
     s.WNuevaVersion = check.answer.newVersion;
     s.WNombreVendedor = check.answer.vendedor;
@@ -314,9 +321,11 @@ bool A00_LOGIN::CONTROL_LOGIN() {
         return false;
     case login::LoginVerdict::NotBound:
         login::REGISTRA_SERIAL(*terminal_.gateway, s.WSerialDisco, USUARIO->text());
-        boxes.show({.text = login::notBoundMessage(s.WSerialDisco), .title = {}, .icon = MessageIcon::Information});
+        boxes.show(
+            {.text = login::notBoundMessage(s.WSerialDisco), .title = {}, .icon = MessageIcon::Information});
         return false;
-    default: break;
+    default:
+        break;
     }
     s.WPrivilegiado = sent.privileged;
     return true;
@@ -326,13 +335,16 @@ bool A00_LOGIN::CONTROL_VERSION() {
     TerminalState& s = terminal_.state;
     Gateway& gateway = *terminal_.gateway;
     switch (login::checkVersion(gateway, s, terminal_.platform.processes)) {
-    case login::VersionCheck::UpdaterStarted: endProgram(); return false;
+    case login::VersionCheck::UpdaterStarted:
+        endProgram();
+        return false;
     case login::VersionCheck::UpdaterFailed:
         terminal_.platform.messageBoxes.show(
             {.text = login::versionChangeFailedMessage(), .title = {}, .icon = MessageIcon::Critical});
         endProgram();
         return false;
-    case login::VersionCheck::Current: break;
+    case login::VersionCheck::Current:
+        break;
     }
     login::modUser(gateway, 2, s);
 
@@ -356,8 +368,10 @@ void A00_LOGIN::finishLogin() {
     frame_.Timer2->setEnabled(false);
     frame_.setEnabled(true);
     frame_.setMenusEnabled(true);
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->close();
-    else close();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->close();
+    else
+        close();
     // The sale screen ends the login phase when it loads; without it the main window does.
     if (!terminal_.openWindow(QStringLiteral("A00_NewTak"))) terminal_.state.WEnLogin = false;
 }
@@ -390,7 +404,9 @@ void A00_LOGIN::setButtonsEnabled(bool enabled) {
     Cancel->setEnabled(enabled);
 }
 
-void A00_LOGIN::endProgram() { terminal_.platform.programEnd.end(); }
+void A00_LOGIN::endProgram() {
+    terminal_.platform.programEnd.end();
+}
 
 bool A00_LOGIN::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Label1 && event->type() == QEvent::MouseButtonPress) Label1_Click();
@@ -401,11 +417,14 @@ bool A00_LOGIN::eventFilter(QObject* watched, QEvent* event) {
 void A00_LOGIN::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: ENTER_Click(); return;
+    case Qt::Key_Enter:
+        ENTER_Click();
+        return;
     case Qt::Key_Escape:
         if (Cancel->isEnabled()) Cancel_Click();
         return;
-    default: QWidget::keyPressEvent(event);
+    default:
+        QWidget::keyPressEvent(event);
     }
 }
 

@@ -20,7 +20,8 @@ constexpr int kClockInterval = 1000;
 constexpr int kMessagePollInterval = 10000;
 
 // The system calculator, tried in these places one after the other; failures are ignored.
-const QStringList kCalculators = {QStringLiteral("C:\\WINDOWS\\CALC.EXE"), QStringLiteral("C:\\WINDOWS\\SYSTEM\\CALC.EXE"),
+const QStringList kCalculators = {QStringLiteral("C:\\WINDOWS\\CALC.EXE"),
+                                  QStringLiteral("C:\\WINDOWS\\SYSTEM\\CALC.EXE"),
                                   QStringLiteral("C:\\WINDOWS\\SYSTEM32\\CALC.EXE")};
 
 // Code 15 puts a matrix printer in condensed mode.
@@ -99,34 +100,44 @@ void MDIForm1::buildMenus() {
 
     QMenu* pro = addMenu(QStringLiteral("PRO"), QStringLiteral("            Procesos"));
     addItem(pro, QStringLiteral("TAQUILLA"), QStringLiteral("    TAQUILLA"), Qt::Key_F1, open("A00_NewTak"));
-    addItem(pro, QStringLiteral("PAGAR_TICKET"), QStringLiteral("    PAGAR TICKET"), Qt::Key_F2, open("A04_PAGA"));
-    addItem(pro, QStringLiteral("ANULAR_TICKET"), QStringLiteral("    ANULAR TICKET"), Qt::Key_F3, open("A05_ANULA"));
-    addItem(pro, QStringLiteral("parametrosdecontrol"), QStringLiteral("    PARAMETROS DE CONTROL"), Qt::Key_F7,
-            open("A10_PARAM"));
+    addItem(pro, QStringLiteral("PAGAR_TICKET"), QStringLiteral("    PAGAR TICKET"), Qt::Key_F2,
+            open("A04_PAGA"));
+    addItem(pro, QStringLiteral("ANULAR_TICKET"), QStringLiteral("    ANULAR TICKET"), Qt::Key_F3,
+            open("A05_ANULA"));
+    addItem(pro, QStringLiteral("parametrosdecontrol"), QStringLiteral("    PARAMETROS DE CONTROL"),
+            Qt::Key_F7, open("A10_PARAM"));
     // Two items that are never shown.
-    addItem(pro, QStringLiteral("CAMBIO_PASSWORD"), QStringLiteral("    CAMBIO DE PASSWORD"), 0, [] {}, false);
-    addItem(pro, QStringLiteral("COMENTARIOS_TICKET"), QStringLiteral("    COMENTARIOS TICKET"), 0, [] {}, false);
+    addItem(
+        pro, QStringLiteral("CAMBIO_PASSWORD"), QStringLiteral("    CAMBIO DE PASSWORD"), 0, [] {}, false);
+    addItem(
+        pro, QStringLiteral("COMENTARIOS_TICKET"), QStringLiteral("    COMENTARIOS TICKET"), 0, [] {}, false);
 
     QMenu* reportes = addMenu(QStringLiteral("REPORTES1"), QStringLiteral("         Consultas"));
-    addItem(reportes, QStringLiteral("CONSULTAS"), QStringLiteral("CONSULTAS DE VENTAS"), Qt::Key_F4, open("A01_ventas"));
+    addItem(reportes, QStringLiteral("CONSULTAS"), QStringLiteral("CONSULTAS DE VENTAS"), Qt::Key_F4,
+            open("A01_ventas"));
     addItem(reportes, QStringLiteral("RESULTADOS"), QStringLiteral("RESULTADOS Y CUADRES  "), Qt::Key_F5,
             open("a02_resultados"));
     addItem(reportes, QStringLiteral("RESULATOSSORTEOS"), QStringLiteral("RESULTADOS SORTEOS"), Qt::Key_F6,
             open("A06_GANADORES"));
-    addItem(reportes, QStringLiteral("EDOCTA"), QStringLiteral("ESTADO DE CUENTA"), Qt::Key_F11, open("BANCA20"));
+    addItem(reportes, QStringLiteral("EDOCTA"), QStringLiteral("ESTADO DE CUENTA"), Qt::Key_F11,
+            open("BANCA20"));
 
     QMenu* otras = addMenu(QStringLiteral("OTRAS1"), QStringLiteral("         Mensajes"));
-    addItem(otras, QStringLiteral("MENSAJES_RECIBIDOS"), QStringLiteral("MENSAJES RECIBIDOS"), 0, open("TAQ23"));
-    addItem(otras, QStringLiteral("MENSAJES_ENVIADOS"), QStringLiteral("ENVIAR MENSAJE A LA BANCA"), 0, [this] {
-        terminal_.state.WMsgNuevo = true;
-        openWindow(QStringLiteral("TAQ25"));
-    });
+    addItem(otras, QStringLiteral("MENSAJES_RECIBIDOS"), QStringLiteral("MENSAJES RECIBIDOS"), 0,
+            open("TAQ23"));
+    addItem(otras, QStringLiteral("MENSAJES_ENVIADOS"), QStringLiteral("ENVIAR MENSAJE A LA BANCA"), 0,
+            [this] {
+                terminal_.state.WMsgNuevo = true;
+                openWindow(QStringLiteral("TAQ25"));
+            });
     addItem(otras, QStringLiteral("MSG_ENVIADOS"), QStringLiteral("MENSAJES ENVIADOS"), 0, open("TAQ24"));
 
     QMenu* otros = addMenu(QStringLiteral("OTYROS"), QStringLiteral("        Otros"));
-    addItem(otros, QStringLiteral("CALCULADORA"), QStringLiteral("CALCULADORA"), 0, [this] { CALCULADORA_Click(); });
+    addItem(otros, QStringLiteral("CALCULADORA"), QStringLiteral("CALCULADORA"), 0,
+            [this] { CALCULADORA_Click(); });
     addItem(otros, QStringLiteral("CALENDARIO"), QStringLiteral("CALENDARIO"), 0, open("TAQ20"));
-    addItem(otros, QStringLiteral("CANALIZAR"), QStringLiteral("CANALIZAR IMPRESORA"), 0, [this] { CANALIZAR_Click(); });
+    addItem(otros, QStringLiteral("CANALIZAR"), QStringLiteral("CANALIZAR IMPRESORA"), 0,
+            [this] { CANALIZAR_Click(); });
 
     QMenu* salida = addMenu(QStringLiteral("Salida"), QStringLiteral("             Salir"));
     addItem(salida, QStringLiteral("Salir"), QStringLiteral("Salir"), 0, [this] { Salir_Click(); });
@@ -137,9 +148,13 @@ void MDIForm1::setMenusEnabled(bool enabled) {
         menus_.value(name)->setEnabled(enabled);
 }
 
-QMenu* MDIForm1::menu(const QString& name) const { return menus_.value(name); }
+QMenu* MDIForm1::menu(const QString& name) const {
+    return menus_.value(name);
+}
 
-QAction* MDIForm1::item(const QString& name) const { return items_.value(name); }
+QAction* MDIForm1::item(const QString& name) const {
+    return items_.value(name);
+}
 
 void MDIForm1::Timer1_Timer() {
     TerminalState& state = terminal_.state;
@@ -151,7 +166,8 @@ void MDIForm1::Timer1_Timer() {
 
 void MDIForm1::Timer2_Timer() {
     if (terminal_.state.WEnLogin) return;
-    if (!terminal_.gateway || !terminal_.gateway->isConnected() || terminal_.gateway->operationInProgress()) return;
+    if (!terminal_.gateway || !terminal_.gateway->isConnected() || terminal_.gateway->operationInProgress())
+        return;
     // CONSULTA_MENSAJES: the bank's messages are polled here once the message rules are in place.
 }
 
@@ -169,7 +185,9 @@ void MDIForm1::CANALIZAR_Click() {
         terminal_.platform.messageBoxes.show({.text = QStringLiteral("..OK...."), .title = {}});
     else
         terminal_.platform.messageBoxes.show(
-            {.text = QStringLiteral("IMPRESORA NO DISPONIBLE: ") + printer.error(), .title = {}, .icon = MessageIcon::Critical});
+            {.text = QStringLiteral("IMPRESORA NO DISPONIBLE: ") + printer.error(),
+             .title = {},
+             .icon = MessageIcon::Critical});
 }
 
 void MDIForm1::Salir_Click() {
