@@ -1,8 +1,11 @@
-// The terminal: read the options and the installation settings, build the Terminal context and
-// show the main window.
+// The terminal: read the options and the installation settings, build the Terminal context,
+// show the main window and open the login in it. With --demo the embedded central server runs
+// inside the terminal and the settings point at it.
 
+#include "app/demo.h"
 #include "app/program_options.h"
 #include "app/window_list.h"
+#include "banca/contract/contract.h"
 #include "connection/installation_settings.h"
 #include "connection/terminal.h"
 #include "connection/windows/MDIForm1.h"
@@ -49,19 +52,35 @@ int main(int argc, char** argv) {
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Zentavo"));
     std::optional<InstallationSettings> settings = readSettings(options);
     if (!settings) return 2;
-    if (options.demo)
-        std::fprintf(stderr, "zentavo: the embedded demo server is not wired in yet; "
-                             "opening the main window alone.\n");
+    Demo demo;
+    if (options.demo) {
+        try {
+            demo = startDemo(*settings);
+        } catch (const std::exception& error) {
+            const QString message =
+                QStringLiteral("The demo central server cannot start: %1").arg(error.what());
+            std::fprintf(stderr, "zentavo: %s\n", qPrintable(message));
+            QtMessageBoxes().show({.text = message, .title = {}, .icon = MessageIcon::Critical});
+            return 2;
+        }
+        std::fprintf(stderr, "zentavo: demo central server on %s, database %s\n", qPrintable(demo.address),
+                     banca::contract::demo::kDatabase);
+    }
     QDir().mkpath(settings->paths.drives.value(QStringLiteral("C")));
 
-    RealPlatform platform({.paths = settings->paths,
-                           .setSystemClock = settings->setSystemClock && !options.demo,
-                           .organization = QCoreApplication::organizationName(),
-                           .singleCopyLock = RealPlatform::defaultSingleCopyLock()});
+    RealPlatform platform(
+        {.paths = settings->paths,
+         .setSystemClock = settings->setSystemClock && !options.demo,
+         .organization = options.demo ? kDemoOrganization : QCoreApplication::organizationName(),
+         .singleCopyLock = RealPlatform::defaultSingleCopyLock()});
+    if (options.demo)
+        rememberDemoAddress(platform.services().userSettings, QCoreApplication::applicationName(),
+                            demo.address);
     Terminal terminal(platform.services(), std::move(*settings));
     MDIForm1 window(terminal);
     registerWindows(window);
     window.show();
+    window.openWindow(QStringLiteral("A00_LOGIN"));
     if (terminal.platform.programEnd.ended()) return terminal.platform.programEnd.exitCode();
     return QApplication::exec();
 }

@@ -1,6 +1,7 @@
 #include "app/window_list.h"
 
 #include "connection/terminal.h"
+#include "connection/windows/A00_LOGIN.h"
 #include "connection/windows/MDIForm1.h"
 #include "desk/windows/TAQ20.h"
 #include "printing/windows/A10_PARAM.h"
@@ -41,6 +42,7 @@ template <typename Window> WindowOpener placed() {
 } // namespace
 
 void registerWindows(MDIForm1& frame) {
+    frame.registerWindow(QStringLiteral("A00_LOGIN"), &A00_LOGIN::open);
     // The sale screen stays open for the whole run: opening it again brings it forward.
     frame.registerWindow(QStringLiteral("A00_NewTak"), [](Terminal& terminal, MDIForm1& mainWindow) {
         for (QMdiSubWindow* open : mainWindow.area()->subWindowList()) {

@@ -13,4 +13,14 @@ bool FakePrinter::endDoc() {
     return true;
 }
 
+bool FakePrinter::sendRaw(const QByteArray& bytes) {
+    if (!available) {
+        error_ = QStringLiteral("no printer");
+        return false;
+    }
+    error_.clear();
+    rawJobs_.push_back(bytes);
+    return true;
+}
+
 } // namespace zentavo

@@ -2,6 +2,7 @@
 // The system printer, used as a line printer: a font, lines at a character column, and the end
 // of the document, which sends it.
 
+#include <QByteArray>
 #include <QString>
 #include <utility>
 #include <vector>
@@ -31,6 +32,10 @@ public:
     // Sends the document to the printer. False, with error() saying why, when it could not be
     // printed (no printer, printer refused it); the lines are discarded either way.
     virtual bool endDoc() = 0;
+    // Sends bytes to the printer untouched, as a job of their own (control codes a matrix
+    // printer obeys, which a rendered page would never carry). False, with error() saying why,
+    // when they could not be sent.
+    virtual bool sendRaw(const QByteArray& bytes) = 0;
     virtual QString error() const = 0;
 };
 
@@ -54,11 +59,14 @@ private:
 class FakePrinter : public LinePrinter {
 public:
     bool endDoc() override;
+    bool sendRaw(const QByteArray& bytes) override;
     const std::vector<std::vector<PrintedLine>>& documents() const { return documents_; }
+    const std::vector<QByteArray>& rawJobs() const { return rawJobs_; }
     bool available = true;
 
 private:
     std::vector<std::vector<PrintedLine>> documents_;
+    std::vector<QByteArray> rawJobs_;
 };
 
 } // namespace zentavo

@@ -1,17 +1,24 @@
 #pragma once
-// The main window: a maximised frame in which every other window of the terminal opens as a child.
+// The main window: a maximised frame in which every other window of the terminal opens as a
+// child. Its menu bar reaches the sale screen, the ticket services, the reports, the messages
+// and the desk tools; its caption is the terminal's status line, rewritten every second by
+// Timer1 once the login is over. Closing it ends the program.
 
 #include <QHash>
 #include <QMainWindow>
 
 #include <functional>
+#include <memory>
 
+class QAction;
 class QMdiArea;
+class QMenu;
 
 namespace zentavo {
 
 struct Terminal;
 class MDIForm1;
+class Timer;
 
 // How a window of the terminal is opened: builds it and shows it (as a child of the frame's
 // area, or modal), given the Terminal context and the frame.
@@ -33,10 +40,40 @@ public:
     // Shows a window as a child of the area, deleted when it closes.
     void showChild(QWidget* window);
 
+    // The four top menus (all but "Salir"): disabled while the login window is open.
+    void setMenusEnabled(bool enabled);
+    // A top menu ("PRO", "REPORTES1", "OTRAS1", "OTYROS", "Salida") or an item ("TAQUILLA",
+    // "CALCULADORA", ...) by its name; null for an unknown name.
+    QMenu* menu(const QString& name) const;
+    QAction* item(const QString& name) const;
+
+    // Timer1: the running clock and the caption (1 s). Timer2: the bank's message poll (10 s),
+    // switched off by the login.
+    std::unique_ptr<Timer> Timer1;
+    std::unique_ptr<Timer> Timer2;
+
+    void Timer1_Timer();
+    void Timer2_Timer();
+    void CALCULADORA_Click();
+    void CANALIZAR_Click();
+    void Salir_Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    void buildMenus();
+    QMenu* addMenu(const QString& name, const QString& caption);
+    // An item after a separator; a hidden item gets none.
+    QAction* addItem(QMenu* menu, const QString& name, const QString& caption, int key,
+                     std::function<void()> action, bool visible = true);
+
     Terminal& terminal_;
     QMdiArea* area_;
     QHash<QString, WindowOpener> windows_;
+    QHash<QString, QMenu*> menus_;
+    QHash<QString, QAction*> items_;
+    bool leaving_ = false;
 };
 
 } // namespace zentavo

@@ -4,6 +4,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QProcess>
 
 namespace zentavo {
 
@@ -53,6 +55,28 @@ bool QtPrinter::endDoc() {
     }
     if (!painter.end()) {
         error_ = QStringLiteral("the printer did not accept the document");
+        return false;
+    }
+    return true;
+}
+
+bool QtPrinter::sendRaw(const QByteArray& bytes) {
+    error_.clear();
+    const QString queue = QPrinterInfo::defaultPrinterName();
+    if (!pdfFile_.isEmpty() || queue.isEmpty()) {
+        error_ = QStringLiteral("no printer is installed");
+        return false;
+    }
+    QProcess lp;
+    lp.start(QStringLiteral("lp"), {QStringLiteral("-d"), queue, QStringLiteral("-o"), QStringLiteral("raw")});
+    if (!lp.waitForStarted()) {
+        error_ = QStringLiteral("the print command lp cannot be started");
+        return false;
+    }
+    lp.write(bytes);
+    lp.closeWriteChannel();
+    if (!lp.waitForFinished() || lp.exitStatus() != QProcess::NormalExit || lp.exitCode() != 0) {
+        error_ = QStringLiteral("the printer did not accept the job");
         return false;
     }
     return true;

@@ -14,6 +14,8 @@ public:
     explicit QtPrinter(QString pdfFile) : pdfFile_(std::move(pdfFile)) {}
 
     bool endDoc() override;
+    // A raw job to the default printer queue through CUPS's lp (-o raw).
+    bool sendRaw(const QByteArray& bytes) override;
 
 private:
     QString pdfFile_;

@@ -1,0 +1,42 @@
+#pragma once
+// The demo central server inside another process (the terminal's --demo, its tests): the demo
+// databases in a folder (created on first use, reused afterwards), the contract with the demo
+// settings, and a TDS listener on 127.0.0.1. Plain C++: Qt code can include it as it is.
+//
+//   banca::contract::DemoServer server(dataDir, 0);   // listening when it returns
+//   connect to 127.0.0.1:server.port(), database demo::kDatabase, demo::kTerminalLogin ...
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace banca {
+class Engine;
+class Server;
+} // namespace banca
+
+namespace banca::contract {
+
+class DemoServer {
+public:
+    // port 0: any free port. Throws std::exception when the folder or the port cannot be used.
+    DemoServer(const std::string& dataDir, std::uint16_t port);
+    ~DemoServer();
+    DemoServer(const DemoServer&) = delete;
+    DemoServer& operator=(const DemoServer&) = delete;
+
+    std::uint16_t port() const;
+    // The sales database file, for the house's operations (Admin).
+    const std::string& salesDatabasePath() const { return salesPath_; }
+    Engine& engine();
+
+private:
+    std::string salesPath_;
+    std::shared_ptr<Engine> engine_;
+    std::unique_ptr<Server> server_;
+};
+
+// On SQL Server's own port 1433 when it is free, otherwise on any free port.
+std::unique_ptr<DemoServer> startDemoServer(const std::string& dataDir);
+
+} // namespace banca::contract
