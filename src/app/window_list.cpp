@@ -39,9 +39,10 @@ void registerWindows(MDIForm1& frame) {
         auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
         sub->move(ownerPlacement(f.area()->viewport()->size(), sub->size()));
         // The list is read again each time the window becomes active.
-        QObject::connect(f.area(), &QMdiArea::subWindowActivated, window, [window, sub](QMdiSubWindow* active) {
-            if (active == sub) window->Form_Activate();
-        });
+        QObject::connect(f.area(), &QMdiArea::subWindowActivated, window,
+                         [window, sub](QMdiSubWindow* active) {
+                             if (active == sub) window->Form_Activate();
+                         });
         if (f.area()->activeSubWindow() == sub) window->Form_Activate();
     });
     frame.registerWindow(QStringLiteral("TAQ24"), showModal<TAQ24>);

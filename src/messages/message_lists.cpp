@@ -35,7 +35,8 @@ std::vector<MessageRow> sentMessages(Terminal& terminal) {
     Gateway& gateway = *terminal.gateway;
     gateway.CIERRA_RS();
     gateway.WSql = sentMessagesStatement(terminal.state.WAgencia);
-    gateway.callProcedure(QStringLiteral("RulTk02_Query_01"), {Param::smallInt(1), Param::text(gateway.WSql)});
+    gateway.callProcedure(QStringLiteral("RulTk02_Query_01"),
+                          {Param::smallInt(1), Param::text(gateway.WSql)});
     return readRows(gateway);
 }
 

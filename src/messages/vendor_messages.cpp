@@ -29,18 +29,26 @@ void sendVendorMessage(Terminal& terminal, const QString& texto) {
         return;
     }
     Gateway& gateway = *terminal.gateway;
-    auto transaction = gateway.transaction();
-    gateway.WSql = replaceDeleteStatement(qRound64(terminal.state.WMsgNumero));
-    gateway.execute();
-    GRABA_MENSAJE(terminal, texto);
-    transaction.commit();
+    const double replaced = terminal.state.WMsgNumero;
+    try {
+        auto transaction = gateway.transaction();
+        gateway.WSql = replaceDeleteStatement(qRound64(replaced));
+        gateway.execute();
+        GRABA_MENSAJE(terminal, texto);
+        transaction.commit();
+    } catch (...) {
+        // Nothing changed on the server: a second try replaces the same message.
+        terminal.state.WMsgNumero = replaced;
+        throw;
+    }
 }
 
 void deleteSentMessage(Terminal& terminal, qint64 numero) {
     Gateway& gateway = *terminal.gateway;
     gateway.CIERRA_RS();
     gateway.WSql = deleteSentMessageStatement(numero, terminal.state.WAgencia);
-    gateway.callProcedure(QStringLiteral("RulTk02_Query_01"), {Param::smallInt(1), Param::text(gateway.WSql)});
+    gateway.callProcedure(QStringLiteral("RulTk02_Query_01"),
+                          {Param::smallInt(1), Param::text(gateway.WSql)});
     gateway.CIERRA_RS();
 }
 

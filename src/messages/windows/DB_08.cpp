@@ -11,10 +11,11 @@
 namespace zentavo::messages {
 
 DB_08::DB_08(Terminal& terminal, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+    : QDialog(parent,
+              Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       Label1(new QLabel(QStringLiteral("CONFIRME SI  QUIERE ELIMINAR EL MENSAJE"), this)),
-      OKButton(new QPushButton(QStringLiteral("SI"), this)), CancelButton(new QPushButton(QStringLiteral("NO"), this)),
-      terminal_(terminal) {
+      OKButton(new QPushButton(QStringLiteral("SI"), this)),
+      CancelButton(new QPushButton(QStringLiteral("NO"), this)), terminal_(terminal) {
     setWindowTitle(QStringLiteral("DB_08: CONTROL DE ELIMINACION"));
     Label1->setTextFormat(Qt::PlainText);
     OKButton->setObjectName(QStringLiteral("OKButton"));
@@ -32,8 +33,7 @@ DB_08::DB_08(Terminal& terminal, QWidget* parent)
     connect(OKButton, &QPushButton::clicked, this, &DB_08::OKButton_Click);
     connect(CancelButton, &QPushButton::clicked, this, &DB_08::CancelButton_Click);
     adjustSize();
-    if (const QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    if (const QScreen* screen = this->screen()) move(screen->availableGeometry().center() - rect().center());
 }
 
 void DB_08::OKButton_Click() {
@@ -46,6 +46,8 @@ void DB_08::CancelButton_Click() {
     QDialog::reject();
 }
 
-void DB_08::reject() { CancelButton_Click(); }
+void DB_08::reject() {
+    CancelButton_Click();
+}
 
 } // namespace zentavo::messages

@@ -13,8 +13,8 @@
 namespace zentavo::messages {
 
 TAQ22::TAQ22(Terminal& terminal, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), RTB1(new QPlainTextEdit(this)),
-      RESPONDER(new QPushButton(QStringLiteral("Responder"), this)),
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      RTB1(new QPlainTextEdit(this)), RESPONDER(new QPushButton(QStringLiteral("Responder"), this)),
       SALIR(new QPushButton(QStringLiteral("Salir"), this)), terminal_(terminal) {
     RTB1->setObjectName(QStringLiteral("RTB1"));
     RESPONDER->setObjectName(QStringLiteral("RESPONDER"));
@@ -35,7 +35,9 @@ TAQ22::TAQ22(Terminal& terminal, QWidget* parent)
     Form_Load();
 }
 
-TAQ22::~TAQ22() { Form_Terminate(); }
+TAQ22::~TAQ22() {
+    Form_Terminate();
+}
 
 void TAQ22::Form_Load() {
     placeOnOwner(this);
@@ -67,7 +69,9 @@ void TAQ22::RESPONDER_Click() {
     terminal_.openWindow(QStringLiteral("TAQ25"));
 }
 
-void TAQ22::reject() { SALIR_Click(); }
+void TAQ22::reject() {
+    SALIR_Click();
+}
 
 void TAQ22::marcaLeido() {
     try {

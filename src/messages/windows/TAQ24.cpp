@@ -15,8 +15,8 @@ namespace zentavo::messages {
 TAQ24::TAQ24(Terminal& terminal, QWidget* parent)
     : QDialog(parent), GRID(makeMessageGrid(this)), NUEVO(new QPushButton(QStringLiteral("Incluir"), this)),
       Modificar(new QPushButton(QStringLiteral("Modificar"), this)),
-      ELIMINAR(new QPushButton(QStringLiteral("Eliminar"), this)), SALIR(new QPushButton(QStringLiteral("Salir"), this)),
-      terminal_(terminal) {
+      ELIMINAR(new QPushButton(QStringLiteral("Eliminar"), this)),
+      SALIR(new QPushButton(QStringLiteral("Salir"), this)), terminal_(terminal) {
     setWindowTitle(QStringLiteral("TAQ24 : Mensajes a la Banca"));
     NUEVO->setObjectName(QStringLiteral("NUEVO"));
     Modificar->setObjectName(QStringLiteral("Modificar"));
@@ -97,8 +97,12 @@ void TAQ24::ELIMINAR_Click() {
     Form_Activate();
 }
 
-void TAQ24::SALIR_Click() { QDialog::reject(); }
+void TAQ24::SALIR_Click() {
+    QDialog::reject();
+}
 
-void TAQ24::reject() { SALIR_Click(); }
+void TAQ24::reject() {
+    SALIR_Click();
+}
 
 } // namespace zentavo::messages

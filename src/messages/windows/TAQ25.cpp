@@ -25,9 +25,9 @@ struct WaitCursor {
 } // namespace
 
 TAQ25::TAQ25(Terminal& terminal, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), RTB1(new QPlainTextEdit(this)),
-      ENVIAR(new QPushButton(QStringLiteral("Enviar"), this)), SALIR(new QPushButton(QStringLiteral("Salir"), this)),
-      terminal_(terminal) {
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      RTB1(new QPlainTextEdit(this)), ENVIAR(new QPushButton(QStringLiteral("Enviar"), this)),
+      SALIR(new QPushButton(QStringLiteral("Salir"), this)), terminal_(terminal) {
     setWindowTitle(QStringLiteral("TAQ25 : Mensajes Vendedor"));
     RTB1->setObjectName(QStringLiteral("RTB1"));
     ENVIAR->setObjectName(QStringLiteral("ENVIAR"));
@@ -67,7 +67,8 @@ void TAQ25::showEvent(QShowEvent* event) {
 void TAQ25::ENVIAR_Click() {
     const QString texto = RTB1->toPlainText();
     if (texto.trimmed().isEmpty()) {
-        terminal_.platform.messageBoxes.show({.text = kNoMessage, .title = {}, .icon = MessageIcon::Question});
+        terminal_.platform.messageBoxes.show(
+            {.text = kNoMessage, .title = {}, .icon = MessageIcon::Question});
         return;
     }
     try {
@@ -81,8 +82,12 @@ void TAQ25::ENVIAR_Click() {
     accept();
 }
 
-void TAQ25::SALIR_Click() { QDialog::reject(); }
+void TAQ25::SALIR_Click() {
+    QDialog::reject();
+}
 
-void TAQ25::reject() { SALIR_Click(); }
+void TAQ25::reject() {
+    SALIR_Click();
+}
 
 } // namespace zentavo::messages

@@ -31,9 +31,10 @@ QPoint ownerPlacement(QSize owner, QSize window) {
 void placeOnOwner(QWidget* dialog) {
     dialog->adjustSize();
     const QWidget* owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
-    const QRect area = owner ? owner->geometry()
-                             : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
-                                                                 : QRect());
+    const QRect area =
+        owner ? owner->geometry()
+              : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                  : QRect());
     dialog->move(area.topLeft() + ownerPlacement(area.size(), dialog->frameGeometry().size()));
 }
 
