@@ -2,7 +2,10 @@
 #include "messages/windows/TAQ22.h"
 #include "messages_server.h"
 
+#include <QApplication>
 #include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
 
 using namespace zentavo;
 using namespace zentavo::messages;
@@ -103,4 +106,27 @@ TEST_F(MessagePolling, MessageTextsAreShownExactlyAsSent) {
         });
         EXPECT_EQ(onScreen, QString::fromUtf8(text));
     }
+}
+
+TEST_F(MessagePolling, TheMessageWindowIsModalUnlessItEndedTheProgram) {
+    struct Case {
+        const char* texto;
+        bool ends;
+    } cases[] = {{"HASTA MAÑANA", false}, {"XY*****", true}};
+    for (const Case& c : cases) {
+        terminal.state.WMsgNumero = double(bankMessage(c.texto));
+        terminal.state.WMsgTexto = QString::fromUtf8(c.texto);
+        bool wasModal = false;
+        QTimer::singleShot(0, [&] {
+            if (auto* window = qobject_cast<TAQ22*>(QApplication::activeModalWidget())) {
+                wasModal = true;
+                QTest::keyClick(window, Qt::Key_Escape);
+            }
+        });
+        showTAQ22(terminal, nullptr);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(wasModal, !c.ends) << c.texto;
+        EXPECT_EQ(fake.programEnd.ended(), c.ends) << c.texto;
+    }
+    EXPECT_EQ(readMarks(), QStringList({"1", "1"}));
 }

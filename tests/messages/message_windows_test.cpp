@@ -1,3 +1,5 @@
+#include "app/window_list.h"
+#include "connection/windows/MDIForm1.h"
 #include "messages/message_polling.h"
 #include "messages/windows/DB_08.h"
 #include "messages/windows/TAQ22.h"
@@ -6,7 +8,10 @@
 #include "messages/windows/TAQ25.h"
 #include "messages_server.h"
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QTableWidget>
 
@@ -207,4 +212,19 @@ TEST_F(MessageWindows, TheConfirmationReadsAsTheOperatorExpects) {
     terminal.state.WRespuesta = true;
     window.reject(); // Esc is "NO"
     EXPECT_FALSE(terminal.state.WRespuesta);
+}
+
+TEST_F(MessageWindows, TheMainWindowOpensTheReceivedMessagesAsAChild) {
+    bankMessage("EN LA LISTA");
+    MDIForm1 frame(terminal);
+    registerWindows(frame);
+    frame.show();
+    ASSERT_TRUE(terminal.openWindow(QStringLiteral("TAQ23")));
+    ASSERT_EQ(frame.area()->subWindowList().size(), 1);
+    auto* window = qobject_cast<TAQ23*>(frame.area()->subWindowList().front()->widget());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(gridTexts(window->GRID).size(), 1);
+    window->SALIR_Click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(frame.area()->subWindowList().isEmpty());
 }
