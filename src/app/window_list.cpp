@@ -37,6 +37,9 @@ void registerWindows(MDIForm1& frame) {
         auto* window = new TAQ23(terminal);
         f.showChild(window);
         auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+        // No control box: "Salir" or Esc close it.
+        sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+        sub->show();
         sub->move(ownerPlacement(f.area()->viewport()->size(), sub->size()));
         // The list is read again each time the window becomes active.
         QObject::connect(f.area(), &QMdiArea::subWindowActivated, window,

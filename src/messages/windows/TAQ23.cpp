@@ -18,8 +18,6 @@ TAQ23::TAQ23(Terminal& terminal, QWidget* parent)
       VER_MENSAJE(new QPushButton(QStringLiteral("Ver Mensaje"), this)),
       SALIR(new QPushButton(QStringLiteral("Salir"), this)), terminal_(terminal) {
     setWindowTitle(QStringLiteral("TAQ23: MENSAJE RECIBIDOS"));
-    setWindowFlags(windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setWindowFlag(Qt::WindowCloseButtonHint, false);
     VER_MENSAJE->setObjectName(QStringLiteral("VER_MENSAJE"));
     SALIR->setObjectName(QStringLiteral("SALIR"));
     VER_MENSAJE->setDefault(true);
