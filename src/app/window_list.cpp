@@ -7,6 +7,12 @@
 #include "messages/windows/TAQ24.h"
 #include "messages/windows/TAQ25.h"
 #include "messages/windows/message_window.h"
+#include "reports/windows/A00_TAK_CUADRE.h"
+#include "reports/windows/A01_ventas.h"
+#include "reports/windows/A06_GANADORES.h"
+#include "reports/windows/BANCA20.h"
+#include "reports/windows/BANCA20_rul.h"
+#include "reports/windows/a02_resultados.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -15,6 +21,11 @@
 namespace zentavo {
 
 namespace {
+
+template <typename Window>
+WindowOpener child() {
+    return [](Terminal& terminal, MDIForm1& frame) { frame.showChild(new Window(terminal)); };
+}
 
 // The owner of a modal window: the window the operator is working in.
 QWidget* modalOwner(MDIForm1& frame) {
@@ -30,6 +41,13 @@ template <class Dialog> void showModal(Terminal& terminal, MDIForm1& frame) {
 } // namespace
 
 void registerWindows(MDIForm1& frame) {
+    frame.registerWindow(QStringLiteral("A01_ventas"), child<reports::A01_ventas>());
+    frame.registerWindow(QStringLiteral("a02_resultados"), child<reports::a02_resultados>());
+    frame.registerWindow(QStringLiteral("A00_TAK_CUADRE"), child<reports::A00_TAK_CUADRE>());
+    frame.registerWindow(QStringLiteral("BANCA20"), child<reports::BANCA20>());
+    frame.registerWindow(QStringLiteral("A06_GANADORES"), child<reports::A06_GANADORES>());
+    frame.registerWindow(QStringLiteral("BANCA20_rul"), child<reports::BANCA20_rul>());
+
     using namespace messages;
     frame.registerWindow(QStringLiteral("TAQ22"),
                          [](Terminal& terminal, MDIForm1& f) { showTAQ22(terminal, modalOwner(f)); });
