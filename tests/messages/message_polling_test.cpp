@@ -1,6 +1,6 @@
 #include "messages/message_polling.h"
 #include "messages/windows/TAQ22.h"
-#include "messages_server.h"
+#include "messages_fixture.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -71,7 +71,7 @@ TEST_F(MessagePolling, EachPendingMessageIsShownInTurnAndMarkedRead) {
 TEST_F(MessagePolling, AnAgencyNotShownMessagesHasThemMarkedReadUnseen) {
     bankMessage("UNO");
     bankMessage("DOS");
-    server.admin->setVendorDeactivated("000101", true);
+    central.admin().setVendorDeactivated("000101", true);
     EXPECT_TRUE(poll().empty());
     EXPECT_EQ(readMarks(), QStringList({"1", "1"}));
 }

@@ -6,7 +6,7 @@
 #include "messages/windows/TAQ23.h"
 #include "messages/windows/TAQ24.h"
 #include "messages/windows/TAQ25.h"
-#include "messages_server.h"
+#include "messages_fixture.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -43,15 +43,14 @@ protected:
     }
 
     void vendorMessage(int numero, const char* agencia, const char* texto) {
-        server.admin->execute(
+        central.admin().execute(
             "INSERT INTO MENSAJES_VENDEDORES (NUMERO_MENSAJE, CODIGO_VENDEDOR, FECHA_MENSAJE, "
             "MENSAJE) VALUES (" +
             std::to_string(numero) + ", '" + agencia + "', '01/03/2026 09:00:00 a.m.', '" + texto + "')");
     }
-    QStringList vendorRows() const {
-        return server.column(
-            "SELECT NUMERO_MENSAJE || ' ' || CODIGO_VENDEDOR || ' ' || FECHA_MENSAJE || ' ' || "
-            "MENSAJE FROM MENSAJES_VENDEDORES ORDER BY NUMERO_MENSAJE");
+    QStringList vendorRows() {
+        return column("SELECT NUMERO_MENSAJE || ' ' || CODIGO_VENDEDOR || ' ' || FECHA_MENSAJE || ' ' || "
+                      "MENSAJE FROM MENSAJES_VENDEDORES ORDER BY NUMERO_MENSAJE");
     }
     static QStringList gridTexts(const QTableWidget* grid) {
         QStringList out;
@@ -72,7 +71,7 @@ protected:
 TEST_F(MessageWindows, ReceivedMessagesAreListedAndOpenedAgain) {
     const std::int64_t first = bankMessage("PRIMERO");
     const std::int64_t second = bankMessage("SEGUNDO 'CON' <b>");
-    server.admin->sendMessage("DE OTRA AGENCIA", "000202", banca::DateTime{2026, 3, 5, 9, 0, 0, 0});
+    central.admin().sendMessage("DE OTRA AGENCIA", "000202", banca::DateTime{2026, 3, 5, 9, 0, 0, 0});
 
     TAQ23 window(terminal);
     window.Form_Activate();
@@ -150,8 +149,8 @@ TEST_F(MessageWindows, ChangingAMessageGivesItANewNumberAndDropsTheOld) {
 
 TEST_F(MessageWindows, AChangeWhoseInsertFailsKeepsTheOldMessage) {
     vendorMessage(7, "000101", "TEXTO VIEJO");
-    server.admin->execute("CREATE TRIGGER sin_altas BEFORE INSERT ON MENSAJES_VENDEDORES "
-                          "BEGIN SELECT RAISE(ABORT, 'sin altas'); END");
+    central.admin().execute("CREATE TRIGGER sin_altas BEFORE INSERT ON MENSAJES_VENDEDORES "
+                            "BEGIN SELECT RAISE(ABORT, 'sin altas'); END");
     terminal.state.WMsgNuevo = false;
     terminal.state.WMsgNumero = 7;
     terminal.state.WMsgTexto = "TEXTO VIEJO";
@@ -168,7 +167,7 @@ TEST_F(MessageWindows, AChangeWhoseInsertFailsKeepsTheOldMessage) {
     // Sending again replaces the same message, and the connection is back to committing each
     // statement by itself.
     EXPECT_EQ(qRound64(terminal.state.WMsgNumero), 7);
-    server.admin->execute("DROP TRIGGER sin_altas");
+    central.admin().execute("DROP TRIGGER sin_altas");
     window.ENVIAR_Click();
     EXPECT_EQ(vendorRows(), QStringList{"1 000101 05/03/2026 10:00:00 a.m. TEXTO NUEVO"});
     EXPECT_EQ(window.result(), QDialog::Accepted);
@@ -187,7 +186,7 @@ TEST_F(MessageWindows, DeletingAsksFirst) {
         {true, {"3 000101 01/03/2026 09:00:00 a.m. TRES"}},
     };
     for (const Case& c : cases) {
-        server.admin->execute("DELETE FROM MENSAJES_VENDEDORES");
+        central.admin().execute("DELETE FROM MENSAJES_VENDEDORES");
         vendorMessage(3, "000101", "TRES");
         vendorMessage(6, "000101", "SEIS");
         confirm = c.confirm;
