@@ -1,12 +1,15 @@
 #include "app/window_list.h"
 
+#include "connection/terminal.h"
 #include "connection/windows/MDIForm1.h"
+#include "desk/windows/TAQ20.h"
 #include "messages/windows/DB_08.h"
 #include "messages/windows/TAQ22.h"
 #include "messages/windows/TAQ23.h"
 #include "messages/windows/TAQ24.h"
 #include "messages/windows/TAQ25.h"
 #include "messages/windows/message_window.h"
+#include "printing/windows/A10_PARAM.h"
 #include "reports/windows/A00_TAK_CUADRE.h"
 #include "reports/windows/A01_ventas.h"
 #include "reports/windows/A06_GANADORES.h"
@@ -18,13 +21,27 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include <algorithm>
+
 namespace zentavo {
 
 namespace {
 
-template <typename Window>
-WindowOpener child() {
+// A child window that places itself.
+template <typename Window> WindowOpener child() {
     return [](Terminal& terminal, MDIForm1& frame) { frame.showChild(new Window(terminal)); };
+}
+
+// A child window centred horizontally in the frame, one fifth of the free height from the top.
+template <typename Window> WindowOpener placed() {
+    return [](Terminal& terminal, MDIForm1& frame) {
+        auto* window = new Window(terminal);
+        frame.showChild(window);
+        QWidget* sub = window->parentWidget();
+        const QSize area = frame.area()->viewport()->size();
+        sub->adjustSize();
+        sub->move(std::max((area.width() - sub->width()) / 2, 0), std::max((area.height() - sub->height()) / 5, 0));
+    };
 }
 
 // The owner of a modal window: the window the operator is working in.
@@ -41,6 +58,8 @@ template <class Dialog> void showModal(Terminal& terminal, MDIForm1& frame) {
 } // namespace
 
 void registerWindows(MDIForm1& frame) {
+    frame.registerWindow(QStringLiteral("A10_PARAM"), placed<A10_PARAM>());
+    frame.registerWindow(QStringLiteral("TAQ20"), placed<TAQ20>());
     frame.registerWindow(QStringLiteral("A01_ventas"), child<reports::A01_ventas>());
     frame.registerWindow(QStringLiteral("a02_resultados"), child<reports::a02_resultados>());
     frame.registerWindow(QStringLiteral("A00_TAK_CUADRE"), child<reports::A00_TAK_CUADRE>());

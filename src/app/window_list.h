@@ -1,5 +1,5 @@
 #pragma once
-// Every window the terminal opens by code, registered with the main window in one place.
+// Every window the terminal opens by its code, registered with the main window in one place.
 
 namespace zentavo {
 

@@ -38,6 +38,11 @@ struct TerminalState {
 
     bool WEnLogin = false;
 
+    // The last ticket sold: its number from the server and the serial drawn for it (1 to 9999).
+    // Kept until the next submission; other windows show it as the last ticket issued.
+    qint32 WTicket = 0;
+    qint32 WSerial = 0;
+
     // Sale screen geometry, shared with the other windows (twips).
     double WAnchoVentana = 0, WAltoVentana = 0;
     double WArriba = 0, WIzquierda = 0;
