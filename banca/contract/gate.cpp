@@ -178,8 +178,8 @@ const char* const kShapes[] = {
     "INSERT INTO MENSAJES_VENDEDORES ( NUMERO_MENSAJE , CODIGO_VENDEDOR , FECHA_MENSAJE , MENSAJE ) "
     "VALUES ( :num , :agency , :text , :text )",
     "SELECT NUMERO_MENSAJE , FECHA_MENSAJE , MENSAJE FROM MENSAJES_VENDEDORES WHERE CODIGO_VENDEDOR = :agency",
-    // Deletion by number alone: a trigger keeps it to the session's own agency.
-    "DELETE MENSAJES_VENDEDORES WHERE NUMERO_MENSAJE = :num",
+    // Deletion by number, with or without the agency: a trigger keeps it to the session's own.
+    "DELETE MENSAJES_VENDEDORES WHERE NUMERO_MENSAJE = :num [ AND CODIGO_VENDEDOR = :agency ]",
 };
 
 class Matcher {

@@ -4,6 +4,12 @@
 #include "connection/windows/A00_LOGIN.h"
 #include "connection/windows/MDIForm1.h"
 #include "desk/windows/TAQ20.h"
+#include "messages/windows/DB_08.h"
+#include "messages/windows/TAQ22.h"
+#include "messages/windows/TAQ23.h"
+#include "messages/windows/TAQ24.h"
+#include "messages/windows/TAQ25.h"
+#include "messages/windows/message_window.h"
 #include "printing/windows/A10_PARAM.h"
 #include "reports/windows/A00_TAK_CUADRE.h"
 #include "reports/windows/A01_ventas.h"
@@ -13,6 +19,7 @@
 #include "reports/windows/a02_resultados.h"
 #include "sale/windows/A00_NewTak.h"
 
+#include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -39,6 +46,17 @@ template <typename Window> WindowOpener placed() {
     };
 }
 
+// The owner of a modal window: the window the operator is working in.
+QWidget* modalOwner(MDIForm1& frame) {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    return &frame;
+}
+
+template <class Dialog> void showModal(Terminal& terminal, MDIForm1& frame) {
+    Dialog dialog(terminal, modalOwner(frame));
+    dialog.exec();
+}
+
 } // namespace
 
 void registerWindows(MDIForm1& frame) {
@@ -63,6 +81,28 @@ void registerWindows(MDIForm1& frame) {
     frame.registerWindow(QStringLiteral("BANCA20"), child<reports::BANCA20>());
     frame.registerWindow(QStringLiteral("A06_GANADORES"), child<reports::A06_GANADORES>());
     frame.registerWindow(QStringLiteral("BANCA20_rul"), child<reports::BANCA20_rul>());
+
+    using namespace messages;
+    frame.registerWindow(QStringLiteral("TAQ22"),
+                         [](Terminal& terminal, MDIForm1& f) { showTAQ22(terminal, modalOwner(f)); });
+    frame.registerWindow(QStringLiteral("TAQ23"), [](Terminal& terminal, MDIForm1& f) {
+        auto* window = new TAQ23(terminal);
+        f.showChild(window);
+        auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+        // No control box: "Salir" or Esc close it.
+        sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+        sub->show();
+        sub->move(ownerPlacement(f.area()->viewport()->size(), sub->size()));
+        // The list is read again each time the window becomes active.
+        QObject::connect(f.area(), &QMdiArea::subWindowActivated, window,
+                         [window, sub](QMdiSubWindow* active) {
+                             if (active == sub) window->Form_Activate();
+                         });
+        if (f.area()->activeSubWindow() == sub) window->Form_Activate();
+    });
+    frame.registerWindow(QStringLiteral("TAQ24"), showModal<TAQ24>);
+    frame.registerWindow(QStringLiteral("TAQ25"), showModal<TAQ25>);
+    frame.registerWindow(QStringLiteral("DB_08"), showModal<DB_08>);
 }
 
 } // namespace zentavo

@@ -63,4 +63,20 @@ void Gateway::callProcedure(const QString& name, const std::vector<Param>& param
     rs_ = Recordset(connection().execute(callText(name, params.size()), params, timeout).tables);
 }
 
+Gateway::Transaction::Transaction(Gateway& g) : gateway_(&g) { gateway_->connection().beginTransaction(); }
+
+Gateway::Transaction::~Transaction() {
+    if (!open_) return;
+    try {
+        gateway_->connection().endTransaction(false);
+    } catch (const DbError&) {
+        // The link is gone: the server drops the unfinished transaction with the session.
+    }
+}
+
+void Gateway::Transaction::commit() {
+    open_ = false;
+    gateway_->connection().endTransaction(true);
+}
+
 } // namespace zentavo

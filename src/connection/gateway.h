@@ -81,6 +81,26 @@ public:
     void callProcedure(const QString& name, const std::vector<Param>& params,
                        std::chrono::seconds timeout = timeouts::standard);
 
+    // A transaction on the one connection: the statements run until commit() form one unit;
+    // leaving the scope without commit() rolls them back.
+    //   auto tx = gateway.transaction();
+    //   gateway.WSql = "DELETE ...";  gateway.execute();
+    //   gateway.WSql = "INSERT ...";  gateway.execute();
+    //   tx.commit();
+    class Transaction {
+    public:
+        explicit Transaction(Gateway& g);
+        ~Transaction();
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+        void commit();
+
+    private:
+        Gateway* gateway_;
+        bool open_ = true;
+    };
+    [[nodiscard]] Transaction transaction() { return Transaction(*this); }
+
     // One operation at a time (see the top of this file).
     class OperationGuard {
     public:

@@ -295,6 +295,32 @@ bool Connection::isDead() const {
     return dead == SQL_CD_TRUE;
 }
 
+void Connection::beginTransaction() {
+    if (!open_)
+        throw DbError(QStringLiteral("no open connection"), {{QStringLiteral("08003"), 0,
+                                                               QStringLiteral("Connection not open")}});
+    check(SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, integerAttribute(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER),
+          "starting a transaction", SQL_HANDLE_DBC, dbc_);
+}
+
+void Connection::endTransaction(bool commit) {
+    if (!open_)
+        throw DbError(QStringLiteral("no open connection"), {{QStringLiteral("08003"), 0,
+                                                               QStringLiteral("Connection not open")}});
+    const SQLRETURN ended = SQLEndTran(SQL_HANDLE_DBC, dbc_, commit ? SQL_COMMIT : SQL_ROLLBACK);
+    // Autocommit comes back on whatever the end gave, so the next call is not caught in a
+    // transaction nobody ends; the failure of the end is the one reported.
+    std::vector<Diagnostic> endDiagnostics;
+    if (!succeeded(ended))
+        endDiagnostics = diagnosticsOf(SQL_HANDLE_DBC, dbc_);
+    const SQLRETURN restored =
+        SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, integerAttribute(SQL_AUTOCOMMIT_ON), SQL_IS_UINTEGER);
+    if (!succeeded(ended))
+        throw DbError(QString::fromLatin1(commit ? "committing a transaction" : "rolling a transaction back"),
+                      std::move(endDiagnostics));
+    check(restored, "ending a transaction", SQL_HANDLE_DBC, dbc_);
+}
+
 Results Connection::execute(const QString& sql, const std::vector<Param>& params, std::chrono::seconds timeout) {
     if (!open_)
         throw DbError(QStringLiteral("no open connection"), {{QStringLiteral("08003"), 0,

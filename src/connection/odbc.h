@@ -102,6 +102,11 @@ public:
     // parameters and returns everything it produced. timeout 0 = wait without limit.
     Results execute(const QString& sql, const std::vector<Param>& params, std::chrono::seconds timeout);
 
+    // A transaction: with autocommit off the statements that follow form one unit until
+    // endTransaction commits or rolls it back; autocommit is then back on.
+    void beginTransaction();
+    void endTransaction(bool commit);
+
 private:
     void* dbc_ = nullptr;
     bool open_ = false;

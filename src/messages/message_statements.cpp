@@ -48,7 +48,8 @@ QString replaceDeleteStatement(qint64 numero) {
 }
 
 QString highestSentNumberStatement() {
-    return QStringLiteral("  SELECT MAX(NUMERO_MENSAJE) AS MAYOR ") + QStringLiteral("   FROM MENSAJES_VENDEDORES ");
+    return QStringLiteral("  SELECT MAX(NUMERO_MENSAJE) AS MAYOR ") +
+           QStringLiteral("   FROM MENSAJES_VENDEDORES ");
 }
 
 QString insertSentMessageStatement(qint64 numero, const QString& agencia, const QString& fecha,
@@ -60,6 +61,8 @@ QString insertSentMessageStatement(qint64 numero, const QString& agencia, const 
            QStringLiteral("'") + SqlText(texto) + QStringLiteral("')");
 }
 
-bool hasStopMark(const QString& texto) { return texto.mid(2, 5) == QLatin1String("*****"); }
+bool hasStopMark(const QString& texto) {
+    return texto.mid(2, 5) == QLatin1String("*****");
+}
 
 } // namespace zentavo::messages

@@ -13,17 +13,18 @@ TEST(MessageStatements, TextsAsTheServerReceivesThem) {
     } cases[] = {
         {desactivarStatement("000101"), "SELECT dbo.FunDesactivar ('000101') swcona "},
         {pendingMessagesStatement({4}), " SELECT * FROM MENSAJES_BANCA WHERE NUMERO_MENSAJE = 4"},
-        {pendingMessagesStatement({4, 9, 12}),
-         " SELECT * FROM MENSAJES_BANCA WHERE NUMERO_MENSAJE = 4 OR NUMERO_MENSAJE = 9 OR NUMERO_MENSAJE = 12"},
-        {marcaLeidoStatement(7, "000101"),
-         " UPDATE MENSAJES_BANCA_CONTROL SET STATUS_MENSAJE=1 WHERE NUMERO_MENSAJE = 7 AND   CODIGO_vendedor = "
-         "'000101'"},
+        {pendingMessagesStatement({4, 9, 12}), " SELECT * FROM MENSAJES_BANCA WHERE NUMERO_MENSAJE = 4 OR "
+                                               "NUMERO_MENSAJE = 9 OR NUMERO_MENSAJE = 12"},
+        {marcaLeidoStatement(7, "000101"), " UPDATE MENSAJES_BANCA_CONTROL SET STATUS_MENSAJE=1 WHERE "
+                                           "NUMERO_MENSAJE = 7 AND   CODIGO_vendedor = "
+                                           "'000101'"},
         {receivedMessagesStatement("000101"),
-         "  SELECT A.NUMERO_MENSAJE, B.FECHA_MENSAJE, B.MENSAJE  FROM MENSAJES_BANCA_CONTROL A, MENSAJES_BANCA B "
+         "  SELECT A.NUMERO_MENSAJE, B.FECHA_MENSAJE, B.MENSAJE  FROM MENSAJES_BANCA_CONTROL A, "
+         "MENSAJES_BANCA B "
          "  WHERE A.NUMERO_MENSAJE = B.NUMERO_MENSAJE   AND CODIGO_VENDEDOR = '000101'"},
-        {sentMessagesStatement("000101"),
-         "  SELECT NUMERO_MENSAJE, FECHA_MENSAJE, MENSAJE  FROM MENSAJES_VENDEDORES   WHERE CODIGO_VENDEDOR = "
-         "'000101'"},
+        {sentMessagesStatement("000101"), "  SELECT NUMERO_MENSAJE, FECHA_MENSAJE, MENSAJE  FROM "
+                                          "MENSAJES_VENDEDORES   WHERE CODIGO_VENDEDOR = "
+                                          "'000101'"},
         {deleteSentMessageStatement(7, "000101"),
          "  DELETE MENSAJES_VENDEDORES  WHERE NUMERO_MENSAJE = 7 AND CODIGO_VENDEDOR = '000101'"},
         {replaceDeleteStatement(7), " DELETE MENSAJES_VENDEDORES  WHERE NUMERO_MENSAJE = 7"},
@@ -32,12 +33,14 @@ TEST(MessageStatements, TextsAsTheServerReceivesThem) {
          " INSERT INTO MENSAJES_VENDEDORES   (NUMERO_MENSAJE,CODIGO_VENDEDOR,FECHA_MENSAJE,MENSAJE) VALUES ( "
          "8,'000101','13/12/2026 10:00:00 a.m.','l''agencia')"},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.actual.toStdString(), c.expected);
+    for (const Case& c : cases)
+        EXPECT_EQ(c.actual.toStdString(), c.expected);
 }
 
 TEST(MessageStatements, QuotesInPastedValuesStayInsideTheValue) {
     EXPECT_EQ(receivedMessagesStatement("0' OR '1'='1").toStdString(),
-              "  SELECT A.NUMERO_MENSAJE, B.FECHA_MENSAJE, B.MENSAJE  FROM MENSAJES_BANCA_CONTROL A, MENSAJES_BANCA B "
+              "  SELECT A.NUMERO_MENSAJE, B.FECHA_MENSAJE, B.MENSAJE  FROM MENSAJES_BANCA_CONTROL A, "
+              "MENSAJES_BANCA B "
               "  WHERE A.NUMERO_MENSAJE = B.NUMERO_MENSAJE   AND CODIGO_VENDEDOR = '0'' OR ''1''=''1'");
 }
 

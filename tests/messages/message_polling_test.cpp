@@ -1,0 +1,132 @@
+#include "messages/message_polling.h"
+#include "messages/windows/TAQ22.h"
+#include "messages_fixture.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+
+using namespace zentavo;
+using namespace zentavo::messages;
+using zentavo::testing_support::MessagesTest;
+
+namespace {
+
+struct Shown {
+    qint64 numero;
+    QString texto;
+};
+
+class MessagePolling : public MessagesTest {
+protected:
+    // The poll with TAQ22 as the operator closes it at once ("Salir").
+    std::vector<Shown> poll() {
+        std::vector<Shown> shown;
+        CONSULTA_MENSAJES(terminal, [&] {
+            shown.push_back({qRound64(terminal.state.WMsgNumero), terminal.state.WMsgTexto});
+            TAQ22 window(terminal);
+            if (terminal.platform.programEnd.ended()) return;
+            window.SALIR_Click();
+        });
+        return shown;
+    }
+};
+
+} // namespace
+
+TEST_F(MessagePolling, NothingPendingShowsNothingAndRunsNoFurtherStatement) {
+    newStatements();
+    EXPECT_TRUE(poll().empty());
+    EXPECT_EQ(newStatements(), QStringList{"RPC AS_CONSULTAR_MENSAJES_BANCA '000101'"});
+}
+
+TEST_F(MessagePolling, EachPendingMessageIsShownInTurnAndMarkedRead) {
+    const std::int64_t a = bankMessage("PRIMERO");
+    const std::int64_t b = bankMessage("SEGUNDO");
+    const std::int64_t c = bankMessage("TERCERO");
+    newStatements();
+
+    const std::vector<Shown> shown = poll();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].numero, a);
+    EXPECT_EQ(shown[1].numero, b);
+    EXPECT_EQ(shown[2].numero, c);
+    EXPECT_EQ(shown[0].texto, "PRIMERO");
+    EXPECT_EQ(shown[2].texto, "TERCERO");
+    EXPECT_EQ(readMarks(), QStringList({"1", "1", "1"}));
+
+    const QStringList sent = newStatements();
+    EXPECT_TRUE(sent.contains(QStringLiteral("SELECT dbo.FunDesactivar ('000101') swcona ")));
+    EXPECT_TRUE(sent.contains(QStringLiteral(" SELECT * FROM MENSAJES_BANCA WHERE NUMERO_MENSAJE = %1"
+                                             " OR NUMERO_MENSAJE = %2 OR NUMERO_MENSAJE = %3")
+                                  .arg(a)
+                                  .arg(b)
+                                  .arg(c)))
+        << sent.join('\n').toStdString();
+
+    EXPECT_TRUE(poll().empty()) << "read messages are not pending any more";
+}
+
+TEST_F(MessagePolling, AnAgencyNotShownMessagesHasThemMarkedReadUnseen) {
+    bankMessage("UNO");
+    bankMessage("DOS");
+    central.admin().setVendorDeactivated("000101", true);
+    EXPECT_TRUE(poll().empty());
+    EXPECT_EQ(readMarks(), QStringList({"1", "1"}));
+}
+
+TEST_F(MessagePolling, TheStopMarkEndsTheProgramAfterMarkingRead) {
+    bankMessage("AVISO");
+    bankMessage("AB*****  CIERRE DE TAQUILLA");
+    bankMessage("NO LLEGA A VERSE");
+    const std::vector<Shown> shown = poll();
+    EXPECT_TRUE(fake.programEnd.ended());
+    EXPECT_EQ(shown.size(), 2u);
+    EXPECT_EQ(readMarks(), QStringList({"1", "1", "0"}));
+}
+
+TEST_F(MessagePolling, AFailureEndsThePollQuietly) {
+    bankMessage("UNO");
+    terminal.gateway->disconnect();
+    EXPECT_TRUE(poll().empty());
+    EXPECT_FALSE(terminal.gateway->rs().isOpen());
+    EXPECT_TRUE(fake.messageBoxes.shown().empty());
+}
+
+TEST_F(MessagePolling, MessageTextsAreShownExactlyAsSent) {
+    const char* texts[] = {"L'AGENCIA DICE \"HOLA\"", "<b>NO ES NEGRITA</b> & <i>", "LINEA 1\nLINEA 2"};
+    for (const char* text : texts) {
+        bankMessage(text);
+        QString onScreen;
+        CONSULTA_MENSAJES(terminal, [&] {
+            TAQ22 window(terminal);
+            onScreen = window.RTB1->toPlainText();
+            window.SALIR_Click();
+        });
+        EXPECT_EQ(onScreen, QString::fromUtf8(text));
+    }
+}
+
+TEST_F(MessagePolling, TheMessageWindowIsModalUnlessItEndedTheProgram) {
+    struct Case {
+        const char* texto;
+        bool ends;
+    } cases[] = {{"HASTA MAÑANA", false}, {"XY*****", true}};
+    for (const Case& c : cases) {
+        terminal.state.WMsgNumero = double(bankMessage(c.texto));
+        terminal.state.WMsgTexto = QString::fromUtf8(c.texto);
+        bool wasModal = false;
+        QTimer::singleShot(0, [&] {
+            if (auto* window = qobject_cast<TAQ22*>(QApplication::activeModalWidget())) {
+                wasModal = true;
+                QTest::keyClick(window, Qt::Key_Escape);
+            }
+        });
+        showTAQ22(terminal, nullptr);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(wasModal, !c.ends) << c.texto;
+        EXPECT_EQ(fake.programEnd.ended(), c.ends) << c.texto;
+    }
+    EXPECT_EQ(readMarks(), QStringList({"1", "1"}));
+}
