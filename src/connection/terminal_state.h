@@ -8,6 +8,13 @@
 
 namespace zentavo {
 
+// The ticket the detail window (A31_TICKET) shows; the window that opens it writes it first.
+struct TicketDetailSelection {
+    QString fecha;   // yyyymmdd
+    qint32 ticket = 0;
+    qint16 caja = 0; // kept from the last opening when the opener knows no desk
+};
+
 struct TerminalState {
     // Who and where.
     QString WUsuario;          // 8 characters: agency (1-6) + cash desk (7-8)
@@ -41,6 +48,11 @@ struct TerminalState {
     // Sale screen geometry, shared with the other windows (twips).
     double WAnchoVentana = 0, WAltoVentana = 0;
     double WArriba = 0, WIzquierda = 0;
+
+    // Tickets: the last one issued to this desk (or looked up by the duplication window), and
+    // the one the detail window shows.
+    qint32 WTicket = 0;
+    TicketDetailSelection WDetalle;
 
     // Messages.
     double WMsgNumero = 0;
