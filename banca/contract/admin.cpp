@@ -80,6 +80,33 @@ void Admin::setClockSetting(const std::string& setting) {
 
 std::string Admin::clockSetting() { return scalarText(impl_->db.get(), "", "SELECT reloj FROM parametros"); }
 
+void Admin::applyHouseSetting(const std::string& key, const std::string& value) {
+    sqlite3* db = impl_->db.get();
+    auto number = [&] {
+        try {
+            return std::stod(value);
+        } catch (const std::exception&) {
+            throw SqlError(50083, "House setting " + key + ": " + value + " is not a number.");
+        }
+    };
+    if (key == "expiry_days") {
+        Stmt(db, "UPDATE parametros SET dias_caducacion = ?").bind(1, static_cast<std::int64_t>(number())).run();
+    } else if (key == "cancel_minutes") {
+        Stmt(db, "UPDATE parametros SET minutos_anulacion = ?").bind(1, static_cast<std::int64_t>(number())).run();
+    } else if (key == "version") {
+        Stmt(db, "UPDATE parametros SET version_taquilla = ?").bind(1, value).run();
+    } else if (key.starts_with("payout.") || key.starts_with("room.")) {
+        const bool payout = key.starts_with("payout.");
+        const std::string product = key.substr(key.find('.') + 1);
+        Stmt(db, payout ? "UPDATE productos SET pago = ? WHERE codigo = ?" : "UPDATE productos SET cupo = ? WHERE codigo = ?")
+            .bindAll(number(), product)
+            .run();
+        requireOneRow(db, "Product " + product);
+    } else {
+        throw SqlError(50084, "Unknown house setting " + key + ".");
+    }
+}
+
 ResultSet Admin::listTickets(const std::string& fecha, const std::string& agency) {
     return query(impl_->db.get(),
                  "SELECT CODIGO_USUARIO, NUMERO_TICKET, HORA_JUGADA, NUMERO_SERIAL, STATUS_TICKET, "

@@ -104,6 +104,9 @@ public:
     // "offset <seconds>". A running server applies it within a second.
     void setClockSetting(const std::string& setting);
     std::string clockSetting();
+    // A house setting of the settings file: expiry_days, cancel_minutes, version,
+    // payout.<product> (prize multiplier), room.<product> (room per number, draw and day).
+    void applyHouseSetting(const std::string& key, const std::string& value);
     // Tickets of a day (one row per ticket), optionally of one agency.
     ResultSet listTickets(const std::string& fecha, const std::string& agency);
 

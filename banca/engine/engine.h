@@ -8,6 +8,11 @@
 // Thread model: one Session per client connection, used by one thread at a time; the
 // Registry and the Clock are shared and thread-safe once the server has started.
 
+// Qt defines `emit` as a macro; this header is also read by the terminal's Qt code (tests,
+// the in-process demo server), where CallContext::emit must stay a name.
+#pragma push_macro("emit")
+#undef emit
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -255,3 +260,5 @@ private:
 };
 
 } // namespace banca
+
+#pragma pop_macro("emit")

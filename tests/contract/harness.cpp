@@ -18,15 +18,19 @@ namespace {
 
 const DateTime kDemoDay{2026, 3, 10, 0, 0, 0, 0};
 
-// Built once, copied for every test.
+// Built once, copied for every test, removed when the test program ends.
+struct DemoTemplate {
+    fs::path dir = fs::temp_directory_path() / ("contract-demo-" + std::to_string(::getpid()));
+    DemoTemplate() {
+        fs::remove_all(dir);
+        contract::createDemoDatabases(dir.string(), kDemoDay);
+    }
+    ~DemoTemplate() { fs::remove_all(dir); }
+};
+
 const fs::path& demoTemplate() {
-    static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("contract-demo-" + std::to_string(::getpid()));
-        fs::remove_all(d);
-        contract::createDemoDatabases(d.string(), kDemoDay);
-        return d;
-    }();
-    return dir;
+    static const DemoTemplate demo;
+    return demo.dir;
 }
 
 std::size_t columnIndex(const ResultSet& rs, const std::string& name) {

@@ -1,0 +1,42 @@
+#pragma once
+// Command line and settings file of zentavo-banca.
+#include "banca/contract/contract.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace banca::app {
+
+struct Options {
+    std::string listen = "127.0.0.1";
+    int port = 1433;
+    std::string dataDir = "banca-data";
+    bool demo = false;
+    std::string configPath;
+    int verbosity = 1;
+    std::string statementLog;
+    std::optional<int> httpPort;
+    bool help = false;
+    std::vector<std::string> command; // an admin subcommand and its arguments, or empty: serve
+};
+
+// Throws std::runtime_error with a message for the user.
+Options parseOptions(int argc, char** argv);
+
+// The settings file: INI sections and keys, lower-cased names.
+using Ini = std::map<std::string, std::map<std::string, std::string>>;
+Ini readIni(const std::string& path);
+
+struct Settings {
+    EngineConfig engine;
+    contract::ContractSettings contract;
+    std::map<std::string, std::string> house; // [house] keys applied to the sales database at start
+};
+// Demo values unless the file says otherwise; without --demo the file must name the logins.
+Settings loadSettings(const Options& options);
+
+void printHelp();
+
+} // namespace banca::app
