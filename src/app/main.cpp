@@ -2,6 +2,7 @@
 // show the main window.
 
 #include "app/program_options.h"
+#include "app/window_list.h"
 #include "connection/installation_settings.h"
 #include "connection/terminal.h"
 #include "connection/windows/MDIForm1.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
                            .singleCopyLock = RealPlatform::defaultSingleCopyLock()});
     Terminal terminal(platform.services(), std::move(*settings));
     MDIForm1 window(terminal);
+    registerWindows(window);
     window.show();
     if (terminal.platform.programEnd.ended()) return terminal.platform.programEnd.exitCode();
     return QApplication::exec();

@@ -36,6 +36,16 @@ struct DuplicationExchange {
     int WDupCantidad() const { return static_cast<int>(WDupJugadas.size()); }
 };
 
+// The sale screen as the duplication needs it (DUPLICA_JUGADAS): implemented by the sale screen.
+class DuplicationHost {
+public:
+    virtual ~DuplicationHost() = default;
+    // The draws still open, after refreshing their state (VERIFICA_CIERRE, then Carga_Vecsel).
+    virtual std::vector<TextRow> openDrawsForDuplication() = 0;
+    // Appends the rows (duplicatedRows) after the rows of the ticket, then SUMA_TOTAL.
+    virtual void appendDuplicatedPlays(const std::vector<PlayRow>& rows) = 0;
+};
+
 // The rows the sale screen appends: the plays handed over, a play of animal group 5 naming its
 // number and its sign in column 6 ("name-name").
 std::vector<PlayRow> duplicatedRows(const DuplicationExchange& exchange, const Catalog& catalog);

@@ -3,6 +3,7 @@
 #include "connection/dates.h"
 #include "connection/sql_text.h"
 #include "connection/status_names.h"
+#include "printing/print_channel.h"
 #include "services/service_common.h"
 
 #include <algorithm>
@@ -165,6 +166,12 @@ QStringList fileLines(const std::vector<ReportLine>& report, int WFooter) {
     for (int i = 0; i < WFooter; ++i)
         lines << QString();
     return lines;
+}
+
+ReportChannel reportChannel(const QString& WPuerto, const std::vector<ReportLine>& report, int WFooter) {
+    const PrintChannel channel = choosePrintChannel(WPuerto);
+    if (channel.kind == PrintChannel::Kind::SystemPrinter) return {true, {}, {}};
+    return {false, channel.target, QString::fromLatin1(textChannelBytes(fileLines(report, WFooter)))};
 }
 
 } // namespace zentavo::query

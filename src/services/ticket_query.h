@@ -92,4 +92,13 @@ std::vector<ReportLine> ticketReport(const Day& day, const ReportFacts& facts, c
 // line per feed line. On the printer the feed lines are single blanks.
 QStringList fileLines(const std::vector<ReportLine>& report, int WFooter);
 
+// Where the report goes: the system printer ("WINDOW"), or a file or device opened by its name
+// that receives the code-15 line, then the lines as fileLines() gives them.
+struct ReportChannel {
+    bool printer = false;
+    QString target;  // the file or device
+    QString content; // what the file or device receives
+};
+ReportChannel reportChannel(const QString& WPuerto, const std::vector<ReportLine>& report, int WFooter);
+
 } // namespace zentavo::query

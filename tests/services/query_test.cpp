@@ -99,3 +99,17 @@ TEST(QueryRules, PrintedReportWhole) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(QueryRules, ReportChannels) {
+    const std::vector<ReportLine> report = {{"A", 19}};
+    const ReportChannel printer = reportChannel(QStringLiteral("WINDOW"), report, 1);
+    EXPECT_TRUE(printer.printer);
+    const ReportChannel port = reportChannel(QStringLiteral("LPT1:"), report, 1);
+    EXPECT_FALSE(port.printer);
+    EXPECT_EQ(port.target, QStringLiteral("LPT1:"));
+    EXPECT_EQ(port.content, QString::fromLatin1("\x0f\r\n                  A\r\n\r\n"));
+}
+
+} // namespace

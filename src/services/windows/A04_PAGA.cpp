@@ -31,9 +31,10 @@ A04_PAGA::A04_PAGA(Terminal& terminal, StatusLineWriter statusLine, QWidget* par
     : ServiceWindow(terminal, QStringLiteral("A04                  - PAGO DE TICKET"), parent),
       Text11(new QLineEdit(this)), otra(new QPushButton(QStringLiteral("Pago de otra Taquilla"), this)),
       Text5(new QLineEdit(this)), Text1(new QLineEdit(this)), Text2(readOnly(this)), Text3(readOnly(this)),
-      Text10(readOnly(this)), Text4(readOnly(this)), Label4(new QLabel(QStringLiteral("   Monto       Premio:"), this)),
-      Text9(readOnly(this)), Label9(new QLabel(QStringLiteral("   Monto Impuesto:"), this)),
-      grid(new QTableWidget(this)), ACTUALIZAR(new QPushButton(QStringLiteral("Actualizar Pago"), this)),
+      Text10(readOnly(this)), Text4(readOnly(this)),
+      Label4(new QLabel(QStringLiteral("   Monto       Premio:"), this)), Text9(readOnly(this)),
+      Label9(new QLabel(QStringLiteral("   Monto Impuesto:"), this)), grid(new QTableWidget(this)),
+      ACTUALIZAR(new QPushButton(QStringLiteral("Actualizar Pago"), this)),
       SALIR(new QPushButton(QStringLiteral("Salir"), this)), statusLine_(std::move(statusLine)) {
     Text11->setStyleSheet(QStringLiteral("background: orange"));
     auto* fields = new QFormLayout;
@@ -167,7 +168,8 @@ void A04_PAGA::CONSULTA_PAGO(qint32 ticket, const QString& deskUser, const QStri
         gateway.CIERRA_RS();
         closeWindow();
         return;
-    case payment::Verdict::CheckUnprized: break;
+    case payment::Verdict::CheckUnprized:
+        break;
     }
 
     showLookup(lookup);
@@ -197,7 +199,8 @@ void A04_PAGA::showLookup(const payment::Lookup& lookup) {
     Text4->setText(lookup.Text4);
     Text9->setText(lookup.Text9);
     Text10->setText(lookup.Text10);
-    for (const QStringList& row : lookup.grid) appendGridRow(grid, row);
+    for (const QStringList& row : lookup.grid)
+        appendGridRow(grid, row);
 }
 
 void A04_PAGA::ACTUALIZAR_Click() {
@@ -207,8 +210,9 @@ void A04_PAGA::ACTUALIZAR_Click() {
     setCursor(Qt::WaitCursor);
     try {
         gateway.CIERRA_RS();
-        gateway.callProcedure(payment::kPayProcedure,
-                              payment::payParams(paid.deskUser, paid.ticket, paid.ticketDate, ownDesk_, paid.sellingDesk));
+        gateway.callProcedure(
+            payment::kPayProcedure,
+            payment::payParams(paid.deskUser, paid.ticket, paid.ticketDate, ownDesk_, paid.sellingDesk));
         gateway.CIERRA_RS();
     } catch (const std::exception& error) {
         unsetCursor();
@@ -223,10 +227,12 @@ void A04_PAGA::ACTUALIZAR_Click() {
 }
 
 void A04_PAGA::LIMPIA_PAGO() {
-    layOutGrid(grid, payment::kGridHeader, {2200, 900, 1500, 1200, 1200, 1},
-               {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignHCenter, Qt::AlignRight, Qt::AlignRight, Qt::AlignLeft},
-               true);
-    for (QLineEdit* field : {Text1, Text2, Text3, Text4, Text5, Text9, Text10}) field->clear();
+    layOutGrid(
+        grid, payment::kGridHeader, {2200, 900, 1500, 1200, 1200, 1},
+        {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignHCenter, Qt::AlignRight, Qt::AlignRight, Qt::AlignLeft},
+        true);
+    for (QLineEdit* field : {Text1, Text2, Text3, Text4, Text5, Text9, Text10})
+        field->clear();
     hidePayment();
 }
 

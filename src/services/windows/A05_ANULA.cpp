@@ -91,8 +91,8 @@ void A05_ANULA::BUSCA_ANULACION(qint32 ticket) {
     setCursor(Qt::WaitCursor);
     try {
         gateway.CIERRA_RS();
-        gateway.callProcedure(kQueryProcedure,
-                              queryParams(cancellation::lookupStatement(today_, terminal_.state.WUsuario, ticket)));
+        gateway.callProcedure(kQueryProcedure, queryParams(cancellation::lookupStatement(
+                                                   today_, terminal_.state.WUsuario, ticket)));
         rows = cancellation::readLookup(gateway.rs());
     } catch (const std::exception& error) {
         unsetCursor();
@@ -105,7 +105,9 @@ void A05_ANULA::BUSCA_ANULACION(qint32 ticket) {
                                                              terminal_.catalog->settings.WMinutosAnulacion);
     if (check.message) show(*check.message);
     switch (check.verdict) {
-    case cancellation::Verdict::NotFound: gateway.CIERRA_RS(); return;
+    case cancellation::Verdict::NotFound:
+        gateway.CIERRA_RS();
+        return;
     case cancellation::Verdict::NotToday:
     case cancellation::Verdict::AlreadyCancelled:
     case cancellation::Verdict::TimeOver:
@@ -116,7 +118,8 @@ void A05_ANULA::BUSCA_ANULACION(qint32 ticket) {
         gateway.CIERRA_RS();
         terminal_.platform.programEnd.end();
         return;
-    case cancellation::Verdict::List: break;
+    case cancellation::Verdict::List:
+        break;
     }
     LISTA_ANULACION(ticket);
 }
@@ -141,7 +144,8 @@ void A05_ANULA::LISTA_ANULACION(qint32 ticket) {
         cancellation::list(plays, *terminal_.catalog, terminal_.settings.regional);
     Text2->setText(listing.Text2);
     Text3->setText(listing.Text3);
-    for (const QStringList& row : listing.grid) appendGridRow(grid, row);
+    for (const QStringList& row : listing.grid)
+        appendGridRow(grid, row);
     Text4->setText(listing.Text4);
     gateway.CIERRA_RS();
     listed_ = ticket;
@@ -179,7 +183,8 @@ void A05_ANULA::ACTUALIZAR_Click() {
 void A05_ANULA::LIMPIA_ANULACION() {
     layOutGrid(grid, cancellation::kGridHeader, {3500, 2000, 1, 1600},
                {Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignRight}, true);
-    for (QLineEdit* field : {Text2, Text3, Text4}) field->clear();
+    for (QLineEdit* field : {Text2, Text3, Text4})
+        field->clear();
     ACTUALIZAR->setVisible(false);
     listed_.reset();
 }

@@ -23,11 +23,15 @@ namespace {
 constexpr double kTwipsPerPixel = 15;
 const QColor kHeaderGrey(224, 224, 224);
 
-bool isEnter(const QKeyEvent* key) { return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter; }
+bool isEnter(const QKeyEvent* key) {
+    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+}
 
 } // namespace
 
-int pixelsOfTwips(double twips) { return std::max(1, static_cast<int>(twips / kTwipsPerPixel)); }
+int pixelsOfTwips(double twips) {
+    return std::max(1, static_cast<int>(twips / kTwipsPerPixel));
+}
 
 SaleStatusLine* findSaleStatusLine(MDIForm1& frame) {
     for (QMdiSubWindow* sub : frame.area()->subWindowList())
@@ -46,11 +50,20 @@ PingResult pingServerTime(Terminal& terminal, QWidget* parent) {
     DriverSettings driver;
     driver.driver = terminal.settings.odbcDriver;
     switch (terminal.settings.encryption) {
-    case Encryption::Off: driver.encryption = DriverSettings::Encryption::Off; break;
-    case Encryption::Request: driver.encryption = DriverSettings::Encryption::Request; break;
-    case Encryption::Require: driver.encryption = DriverSettings::Encryption::Require; break;
+    case Encryption::Off:
+        driver.encryption = DriverSettings::Encryption::Off;
+        break;
+    case Encryption::Request:
+        driver.encryption = DriverSettings::Encryption::Request;
+        break;
+    case Encryption::Require:
+        driver.encryption = DriverSettings::Encryption::Require;
+        break;
     }
-    PingContext context{*terminal.gateway, terminal.state, driver, [&platform] { platform.programEnd.end(); },
+    PingContext context{*terminal.gateway,
+                        terminal.state,
+                        driver,
+                        [&platform] { platform.programEnd.end(); },
                         [&platform](int seconds) { platform.clock.PAUSA(seconds); },
                         [] { QApplication::processEvents(); }};
     TaqPing taqPing([&platform] { platform.programEnd.end(); }, parent);
@@ -62,10 +75,21 @@ ServiceWindow::ServiceWindow(Terminal& terminal, const QString& caption, QWidget
     setWindowTitle(caption);
 }
 
-bool ServiceWindow::event(QEvent* event) {
-    const bool handled = QDialog::event(event);
-    if (event->type() == QEvent::WindowActivate) Form_Activate();
-    return handled;
+void ServiceWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (shown_) return;
+    shown_ = true;
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        lastActive_ = frame;
+        if (QMdiArea* area = frame->mdiArea())
+            connect(area, &QMdiArea::subWindowActivated, this, [this, frame](QMdiSubWindow* active) {
+                // A message box deactivates the area and activates the same window again.
+                if (!active || active == lastActive_) return;
+                lastActive_ = active;
+                if (active == frame) Form_Activate();
+            });
+    }
+    Form_Activate();
 }
 
 bool ServiceWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -117,7 +141,9 @@ void ServiceWindow::closeWindow() {
         close();
 }
 
-void ServiceWindow::show(const Message& message) { terminal_.platform.messageBoxes.show(message); }
+void ServiceWindow::show(const Message& message) {
+    terminal_.platform.messageBoxes.show(message);
+}
 
 void ServiceWindow::selectAll(QLineEdit* field) {
     field->setFocus();

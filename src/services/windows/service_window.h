@@ -38,11 +38,12 @@ class ServiceWindow : public QDialog {
 public:
     ServiceWindow(Terminal& terminal, const QString& caption, QWidget* parent);
 
-    // The window's Activate event: each time it becomes the active window.
+    // The window's Activate event: when it is first shown, and inside the main window each time
+    // the operator comes back to it from another window (not from a message box).
     virtual void Form_Activate() = 0;
 
 protected:
-    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -65,6 +66,8 @@ protected:
 private:
     std::vector<std::pair<QLineEdit*, std::function<void()>>> enterHandlers_;
     QPushButton* defaultCommand_ = nullptr;
+    bool shown_ = false;
+    const QObject* lastActive_ = nullptr; // the child window of the main window last activated
 };
 
 // A text grid: a header row (row 0) with its texts, widths in twips (1 twip wide = hidden),
