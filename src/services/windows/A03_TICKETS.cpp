@@ -122,7 +122,7 @@ void A03_TICKETS::LISTA_TICKETS() {
         gateway.CIERRA_RS();
         listed_ = {};
         emptyPlays();
-        show(callFailed(query::kListFailed, QString::fromStdString(error.what())));
+        showMessage(callFailed(query::kListFailed, QString::fromStdString(error.what())));
         return;
     }
     gateway.CIERRA_RS();
@@ -152,12 +152,12 @@ void A03_TICKETS::MUESTRA_JUGADAS() {
     } catch (const std::exception& error) {
         gateway.CIERRA_RS();
         unsetCursor();
-        show(callFailed(query::kListFailed, QString::fromStdString(error.what())));
+        showMessage(callFailed(query::kListFailed, QString::fromStdString(error.what())));
         return;
     }
     gateway.CIERRA_RS();
     if (plays.empty()) {
-        show(withIcon(query::kTicketNotFound, MessageIcon::Critical));
+        showMessage(withIcon(query::kTicketNotFound, MessageIcon::Critical));
         unsetCursor();
         return;
     }
@@ -198,11 +198,11 @@ void A03_TICKETS::IMPRIMIR_Click() {
         for (int i = 0; i < settings.WFooter; ++i)
             printer.printLine(QStringLiteral(" "));
         printed = printer.endDoc();
-        if (!printed) show(callFailed(query::kPrintFailed, printer.error()));
+        if (!printed) showMessage(callFailed(query::kPrintFailed, printer.error()));
     } else {
         std::unique_ptr<TextOutput> output = terminal_.platform.files.openForOutput(channel.target);
         printed = output && output->write(channel.content) && output->close();
-        if (!printed) show(callFailed(query::kPrintFailed, channel.target));
+        if (!printed) showMessage(callFailed(query::kPrintFailed, channel.target));
     }
     closeWindow();
 }

@@ -96,7 +96,7 @@ void A04_PAGA::Text11_Enter() {
 
 void A04_PAGA::Text5_Enter() {
     if (const auto refusal = payment::checkTicketField(Text5->text())) {
-        show(withIcon(*refusal, MessageIcon::None));
+        showMessage(withIcon(*refusal, MessageIcon::None));
         selectAll(Text5);
         return;
     }
@@ -105,20 +105,20 @@ void A04_PAGA::Text5_Enter() {
 
 void A04_PAGA::Text1_Enter() {
     if (const auto refusal = payment::checkSerialField(Text1->text())) {
-        show(withIcon(*refusal, MessageIcon::None));
+        showMessage(withIcon(*refusal, MessageIcon::None));
         selectAll(Text1);
         return;
     }
     if (Trim(Text5->text()).isEmpty()) Text5->setText(QStringLiteral("0"));
     const std::optional<qint32> ticket = payment::ticketNumber(Text5->text());
     if (!ticket) {
-        show(withIcon(*payment::checkTicketField(Text5->text()), MessageIcon::None));
+        showMessage(withIcon(*payment::checkTicketField(Text5->text()), MessageIcon::None));
         selectAll(Text5);
         return;
     }
     const std::optional<QString> deskUser = deskUserCode(terminal_.state.WUsuario, Text11->text());
     if (!deskUser) {
-        show(withIcon(kDeskInvalid, MessageIcon::None));
+        showMessage(withIcon(kDeskInvalid, MessageIcon::None));
         selectAll(Text11);
         return;
     }
@@ -138,7 +138,7 @@ void A04_PAGA::CONSULTA_PAGO(qint32 ticket, const QString& deskUser, const QStri
     } catch (const std::exception& error) {
         unsetCursor();
         gateway.CIERRA_RS();
-        show(callFailed(payment::kLookupFailed, QString::fromStdString(error.what())));
+        showMessage(callFailed(payment::kLookupFailed, QString::fromStdString(error.what())));
         return;
     }
     unsetCursor();
@@ -146,7 +146,7 @@ void A04_PAGA::CONSULTA_PAGO(qint32 ticket, const QString& deskUser, const QStri
     const payment::Lookup lookup = payment::evaluate(
         plays, {Text1->text(), terminal_.state.WFechaServ, terminal_.catalog->settings.WDiasCaducacion,
                 *terminal_.catalog, terminal_.settings.regional});
-    if (lookup.message) show(*lookup.message);
+    if (lookup.message) showMessage(*lookup.message);
     switch (lookup.verdict) {
     case payment::Verdict::NotFound:
         selectAll(Text5);
@@ -181,12 +181,12 @@ void A04_PAGA::CONSULTA_PAGO(qint32 ticket, const QString& deskUser, const QStri
         sw = gateway.rs().field(QStringLiteral("SW")).toInt();
     } catch (const std::exception& error) {
         gateway.CIERRA_RS();
-        show(callFailed(payment::kLookupFailed, QString::fromStdString(error.what())));
+        showMessage(callFailed(payment::kLookupFailed, QString::fromStdString(error.what())));
         return;
     }
     gateway.CIERRA_RS();
     if (const auto refusal = payment::unprizedRefusal(sw)) {
-        show(*refusal);
+        showMessage(*refusal);
         return;
     }
     payable_ = Payable{deskUser, sellingDesk, ticket, lookup.ticketDate};
@@ -218,7 +218,7 @@ void A04_PAGA::ACTUALIZAR_Click() {
         unsetCursor();
         gateway.CIERRA_RS();
         hidePayment();
-        show(callFailed(payment::kPaymentFailed, QString::fromStdString(error.what())));
+        showMessage(callFailed(payment::kPaymentFailed, QString::fromStdString(error.what())));
         return;
     }
     unsetCursor();

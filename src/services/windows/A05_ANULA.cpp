@@ -71,7 +71,7 @@ void A05_ANULA::Text1_Enter() {
     const QString trimmed = Trim(Text1->text());
     if (trimmed != Text1->text()) Text1->setText(trimmed);
     if (const auto refusal = cancellation::checkTicketField(trimmed)) {
-        show(withIcon(*refusal, MessageIcon::None));
+        showMessage(withIcon(*refusal, MessageIcon::None));
         selectAll(Text1);
         return;
     }
@@ -97,13 +97,13 @@ void A05_ANULA::BUSCA_ANULACION(qint32 ticket) {
     } catch (const std::exception& error) {
         unsetCursor();
         gateway.CIERRA_RS();
-        show(callFailed(cancellation::kLookupFailed, QString::fromStdString(error.what())));
+        showMessage(callFailed(cancellation::kLookupFailed, QString::fromStdString(error.what())));
         return;
     }
     unsetCursor();
     const cancellation::Check check = cancellation::evaluate(rows, today_, activationMinute_,
                                                              terminal_.catalog->settings.WMinutosAnulacion);
-    if (check.message) show(*check.message);
+    if (check.message) showMessage(*check.message);
     switch (check.verdict) {
     case cancellation::Verdict::NotFound:
         gateway.CIERRA_RS();
@@ -137,7 +137,7 @@ void A05_ANULA::LISTA_ANULACION(qint32 ticket) {
     } catch (const std::exception& error) {
         unsetCursor();
         gateway.CIERRA_RS();
-        show(callFailed(cancellation::kLookupFailed, QString::fromStdString(error.what())));
+        showMessage(callFailed(cancellation::kLookupFailed, QString::fromStdString(error.what())));
         return;
     }
     const cancellation::Listing listing =
@@ -169,7 +169,7 @@ void A05_ANULA::ACTUALIZAR_Click() {
         gateway.CIERRA_RS();
         ACTUALIZAR->setVisible(false);
         listed_.reset();
-        show(callFailed(cancellation::kCancelFailed, QString::fromStdString(error.what())));
+        showMessage(callFailed(cancellation::kCancelFailed, QString::fromStdString(error.what())));
         return;
     }
     ACTUALIZAR->setVisible(false);

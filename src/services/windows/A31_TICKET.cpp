@@ -100,13 +100,13 @@ void A31_TICKET::MUESTRA_TICKET() {
     } catch (const std::exception& error) {
         gateway.CIERRA_RS();
         clearWindow();
-        show(callFailed(detail::kReadFailed, QString::fromStdString(error.what())));
+        showMessage(callFailed(detail::kReadFailed, QString::fromStdString(error.what())));
         return;
     }
     gateway.CIERRA_RS();
     if (ticket.WRows == 0) {
         clearWindow();
-        show(withIcon(detail::kNotFound, MessageIcon::Critical));
+        showMessage(withIcon(detail::kNotFound, MessageIcon::Critical));
         return;
     }
 

@@ -174,13 +174,13 @@ void A32_DUPLICA::Text1_Enter() {
     checking_ = false;
     const std::optional<qint32> ticket = duplication::ticketNumber(Text1->text());
     if (!ticket) {
-        show(withIcon(duplication::kNoTicket, MessageIcon::None));
+        showMessage(withIcon(duplication::kNoTicket, MessageIcon::None));
         Text1->setFocus();
         return;
     }
     const std::optional<QString> deskUser = deskUserCode(terminal_.state.WUsuario, Text11->text());
     if (!deskUser) {
-        show(withIcon(kDeskInvalid, MessageIcon::None));
+        showMessage(withIcon(kDeskInvalid, MessageIcon::None));
         selectAll(Text11);
         return;
     }
@@ -205,12 +205,12 @@ void A32_DUPLICA::Text1_Enter() {
         }
     } catch (const std::exception& error) {
         gateway.CIERRA_RS();
-        show(callFailed(duplication::kLookupFailed, QString::fromStdString(error.what())));
+        showMessage(callFailed(duplication::kLookupFailed, QString::fromStdString(error.what())));
         Text1->setFocus();
         return;
     }
     if (!rules_.setLookup(lotteries, plays)) {
-        show(withIcon(duplication::kTicketMissing, MessageIcon::None));
+        showMessage(withIcon(duplication::kTicketMissing, MessageIcon::None));
         Text1->setFocus();
         Text1->clear();
         return;
@@ -255,7 +255,7 @@ void A32_DUPLICA::DUP_IGUAL_Click() {
 void A32_DUPLICA::nEXT_SORTEO_Click() {
     rules_.COPIA_TODAS();
     if (!rules_.PROXIMO_SORTEO()) {
-        show(withIcon(duplication::kNextRefused, MessageIcon::Critical));
+        showMessage(withIcon(duplication::kNextRefused, MessageIcon::Critical));
         closeWindow();
         return;
     }
@@ -279,7 +279,7 @@ void A32_DUPLICA::borra_Click() {
 
 void A32_DUPLICA::PROCESA_Click() {
     if (!rules_.PROCESA(Textm->text(), exchange_)) {
-        show(withIcon(duplication::kAmountInvalid, MessageIcon::None));
+        showMessage(withIcon(duplication::kAmountInvalid, MessageIcon::None));
         selectAll(Textm);
         return;
     }

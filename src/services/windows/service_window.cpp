@@ -141,7 +141,7 @@ void ServiceWindow::closeWindow() {
         close();
 }
 
-void ServiceWindow::show(const Message& message) {
+void ServiceWindow::showMessage(const Message& message) {
     terminal_.platform.messageBoxes.show(message);
 }
 

@@ -58,7 +58,7 @@ protected:
     // Unloads the window (with its frame inside the main window).
     void closeWindow();
 
-    void show(const Message& message);
+    void showMessage(const Message& message);
     void selectAll(QLineEdit* field);
 
     Terminal& terminal_;
