@@ -41,7 +41,9 @@ TEST_F(PaymentWindow, PaysThePrizedPlaysOnceAndRefusesASecondPayment) {
     QTest::keyClick(w->Text1, Qt::Key_Return); // Enter presses "Actualizar Pago"
     EXPECT_EQ(statusLines, QStringList{"  Ticket  9001  Pagado"});
     EXPECT_FALSE(w->isVisible());
-    EXPECT_EQ(serverText("SELECT STATUS_TICKET FROM JUGADAS WHERE NUMERO_TICKET = 9001 AND SECUENCIA_JUGADA = 2"), "3");
+    EXPECT_EQ(
+        serverText("SELECT STATUS_TICKET FROM JUGADAS WHERE NUMERO_TICKET = 9001 AND SECUENCIA_JUGADA = 2"),
+        "3");
     const std::string stamp = serverText("SELECT FECHA_HORA_PAGO FROM JUGADAS WHERE NUMERO_TICKET = 9001");
     ASSERT_FALSE(stamp.empty());
 
@@ -76,7 +78,8 @@ TEST_F(PaymentWindow, RefusalsThatKeepOrCloseTheWindow) {
     };
     const std::vector<Case> cases = {
         {"9003", "77",
-         "ATENCION : TICKET NO PUEDE SER PAGADO POR EL SISTEMA\r -TIENE LOTERIAS SIN PREMIAR----------------", true},
+         "ATENCION : TICKET NO PUEDE SER PAGADO POR EL SISTEMA\r -TIENE LOTERIAS SIN PREMIAR----------------",
+         true},
         {"9004", "77", "ATENCION : EL TICKET ESTA ANULADO", false},
         {"9005", "78", "ERROR: SERIAL NO CORRESPONDE CON EL NUMERO DEL TICKET ", true},
         {"", "77", "ERROR: TICKET NO EXISTE ", true},

@@ -26,8 +26,9 @@ struct ServicesWindows : ::testing::Test {
     }
 
     // One play of a ticket, as the server stores it.
-    static banca::contract::PlayRow play(std::int64_t ticket, const std::string& fecha, const std::string& loteria,
-                                         const std::string& numero, double monto, double premio = 0, int status = 0,
+    static banca::contract::PlayRow play(std::int64_t ticket, const std::string& fecha,
+                                         const std::string& loteria, const std::string& numero, double monto,
+                                         double premio = 0, int status = 0,
                                          const std::string& usuario = "00010101", int secuencia = 1) {
         banca::contract::PlayRow p;
         p.fecha = fecha;
@@ -55,7 +56,8 @@ struct ServicesWindows : ::testing::Test {
 
     QStringList messages() const {
         QStringList texts;
-        for (const Message& m : t.fake.messageBoxes.shown()) texts << m.text;
+        for (const Message& m : t.fake.messageBoxes.shown())
+            texts << m.text;
         return texts;
     }
 
