@@ -45,13 +45,17 @@ struct TerminalState {
 
     bool WEnLogin = false;
 
+    // The last ticket sold: its number from the server and the serial drawn for it (1 to 9999).
+    // Kept until the next submission; other windows show it as the last ticket issued. The
+    // duplication window sets WTicket to the ticket it looked up.
+    qint32 WTicket = 0;
+    qint32 WSerial = 0;
+
     // Sale screen geometry, shared with the other windows (twips).
     double WAnchoVentana = 0, WAltoVentana = 0;
     double WArriba = 0, WIzquierda = 0;
 
-    // Tickets: the last one issued to this desk (or looked up by the duplication window), and
-    // the one the detail window shows.
-    qint32 WTicket = 0;
+    // The ticket the detail window shows.
     TicketDetailSelection WDetalle;
 
     // Messages.

@@ -5,6 +5,8 @@
 // "MONITOR"); the platform's path map turns them into local files and devices, and the
 // platform printer prints the lines of a printer channel. This file only decides.
 
+#include "platform/printer.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -13,7 +15,7 @@ namespace zentavo {
 
 struct PrintChannel {
     enum class Kind {
-        SystemPrinter, // the platform printer, in PrinterFont
+        SystemPrinter, // the platform printer, in ticketPrinterFont()
         TextFile,      // a file or a device opened for text output, created or overwritten
     };
     Kind kind = Kind::SystemPrinter;
@@ -22,11 +24,9 @@ struct PrintChannel {
 };
 
 // The printer's font for tickets.
-struct PrinterFont {
-    QString name = QStringLiteral("courier NEW");
-    int size = 8;
-    bool bold = true;
-};
+inline PrinterFont ticketPrinterFont() {
+    return {.name = QStringLiteral("courier NEW"), .points = 8, .bold = true};
+}
 
 // "WINDOW" is the system printer; "4321" is the file C:/wwTK.TXT (and stays so for the run);
 // anything else is opened as a text file or device of that name.

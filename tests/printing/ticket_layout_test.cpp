@@ -185,8 +185,8 @@ TEST(PrintChannel, ChosenFromWPuerto) {
         EXPECT_EQ(channel.target, c.target) << c.WPuerto.toStdString();
         EXPECT_EQ(channel.WPuerto, c.after) << c.WPuerto.toStdString();
     }
-    const PrinterFont font;
+    const PrinterFont font = ticketPrinterFont();
     EXPECT_EQ(font.name, "courier NEW");
-    EXPECT_EQ(font.size, 8);
+    EXPECT_EQ(font.points, 8);
     EXPECT_TRUE(font.bold);
 }

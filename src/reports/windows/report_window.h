@@ -1,0 +1,57 @@
+#pragma once
+// What the report windows share: their placement, the Activate event, and the message boxes
+// of a failed statement and of a failed print.
+
+#include <QObject>
+#include <QString>
+
+#include <exception>
+#include <functional>
+
+class QWidget;
+class QMdiSubWindow;
+
+namespace zentavo {
+struct Terminal;
+}
+
+namespace zentavo::reports {
+
+// The sale screen's size (WAnchoVentana x WAltoVentana), centred horizontally and one fifth
+// of the free height from the top of the area it opens in.
+void placeLikeSaleScreen(QWidget* window, const Terminal& terminal);
+// A size and position in twips.
+void placeAt(QWidget* window, double left, double top, double width, double height);
+
+// Calls `place` and then `activate` when the window is shown the first time (inside the main
+// window's area by then), and `activate` whenever it becomes the active child of the main
+// window again, as a form's Activate event does. A message box shown by the window itself does
+// not count as leaving it.
+class ActivationHook : public QObject {
+    Q_OBJECT
+public:
+    ActivationHook(QWidget* window, std::function<void()> place, std::function<void()> activate);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void attach();
+    QWidget* window_;
+    std::function<void()> place_;
+    std::function<void()> activate_;
+    bool shown_ = false;
+    bool attached_ = false;
+    const QMdiSubWindow* lastActive_ = nullptr;
+};
+
+// "No se pudo ..." with the server's message, critical icon.
+void showStatementFailure(Terminal& terminal, const std::exception& error);
+// The print failure message, critical icon.
+void showPrintFailure(Terminal& terminal);
+// A typed value that is not a number in range, warning icon.
+void showInvalidNumber(Terminal& terminal, const QString& what);
+
+inline const QString PrintFailureText = QStringLiteral("...ERROR DE IMPRESION... PUEDE QUE LA IMPRESORA NO ESTE EN LINEA");
+
+} // namespace zentavo::reports
