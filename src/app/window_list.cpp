@@ -18,6 +18,11 @@
 #include "reports/windows/BANCA20_rul.h"
 #include "reports/windows/a02_resultados.h"
 #include "sale/windows/A00_NewTak.h"
+#include "services/windows/A03_TICKETS.h"
+#include "services/windows/A04_PAGA.h"
+#include "services/windows/A05_ANULA.h"
+#include "services/windows/A31_TICKET.h"
+#include "services/windows/A32_DUPLICA.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -55,6 +60,13 @@ QWidget* modalOwner(MDIForm1& frame) {
 template <class Dialog> void showModal(Terminal& terminal, MDIForm1& frame) {
     Dialog dialog(terminal, modalOwner(frame));
     dialog.exec();
+}
+
+// The sale screen among the main window's children, when it offers the duplication.
+duplication::DuplicationHost* findDuplicationHost(MDIForm1& frame) {
+    for (QMdiSubWindow* sub : frame.area()->subWindowList())
+        if (auto* host = dynamic_cast<duplication::DuplicationHost*>(sub->widget())) return host;
+    return nullptr;
 }
 
 } // namespace
@@ -103,6 +115,21 @@ void registerWindows(MDIForm1& frame) {
     frame.registerWindow(QStringLiteral("TAQ24"), showModal<TAQ24>);
     frame.registerWindow(QStringLiteral("TAQ25"), showModal<TAQ25>);
     frame.registerWindow(QStringLiteral("DB_08"), showModal<DB_08>);
+}
+
+    // Ticket services: payment and cancellation write the sale screen's status line.
+    frame.registerWindow(QStringLiteral("A04_PAGA"), [](Terminal& terminal, MDIForm1& f) {
+        f.showChild(new A04_PAGA(terminal, statusLineOf(f)));
+    });
+    frame.registerWindow(QStringLiteral("A05_ANULA"), [](Terminal& terminal, MDIForm1& f) {
+        f.showChild(new A05_ANULA(terminal, statusLineOf(f)));
+    });
+    frame.registerWindow(QStringLiteral("A31_TICKET"), child<A31_TICKET>());
+    frame.registerWindow(QStringLiteral("A03_TICKETS"), child<A03_TICKETS>());
+    frame.registerWindow(QStringLiteral("A32_DUPLICA"), [](Terminal& terminal, MDIForm1& f) {
+        if (duplication::DuplicationHost* saleScreen = findDuplicationHost(f))
+            DUPLICA_JUGADAS(terminal, *saleScreen, &f);
+    });
 }
 
 } // namespace zentavo

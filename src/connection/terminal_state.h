@@ -8,6 +8,13 @@
 
 namespace zentavo {
 
+// The ticket the detail window (A31_TICKET) shows; the window that opens it writes it first.
+struct TicketDetailSelection {
+    QString fecha;   // yyyymmdd
+    qint32 ticket = 0;
+    qint16 caja = 0; // kept from the last opening when the opener knows no desk
+};
+
 struct TerminalState {
     // Who and where.
     QString WUsuario;          // 8 characters: agency (1-6) + cash desk (7-8)
@@ -39,13 +46,17 @@ struct TerminalState {
     bool WEnLogin = false;
 
     // The last ticket sold: its number from the server and the serial drawn for it (1 to 9999).
-    // Kept until the next submission; other windows show it as the last ticket issued.
+    // Kept until the next submission; other windows show it as the last ticket issued. The
+    // duplication window sets WTicket to the ticket it looked up.
     qint32 WTicket = 0;
     qint32 WSerial = 0;
 
     // Sale screen geometry, shared with the other windows (twips).
     double WAnchoVentana = 0, WAltoVentana = 0;
     double WArriba = 0, WIzquierda = 0;
+
+    // The ticket the detail window shows.
+    TicketDetailSelection WDetalle;
 
     // Messages.
     double WMsgNumero = 0;

@@ -1,0 +1,197 @@
+#include "services/windows/service_window.h"
+
+#include "connection/gateway.h"
+#include "connection/terminal.h"
+#include "connection/windows/MDIForm1.h"
+#include "connection/windows/TaqPing.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <algorithm>
+
+namespace zentavo {
+
+namespace {
+
+constexpr double kTwipsPerPixel = 15;
+const QColor kHeaderGrey(224, 224, 224);
+
+bool isEnter(const QKeyEvent* key) {
+    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+}
+
+} // namespace
+
+int pixelsOfTwips(double twips) {
+    return std::max(1, static_cast<int>(twips / kTwipsPerPixel));
+}
+
+SaleStatusLine* findSaleStatusLine(MDIForm1& frame) {
+    for (QMdiSubWindow* sub : frame.area()->subWindowList())
+        if (auto* line = dynamic_cast<SaleStatusLine*>(sub->widget())) return line;
+    return nullptr;
+}
+
+StatusLineWriter statusLineOf(MDIForm1& frame) {
+    return [&frame](const QString& text) {
+        if (SaleStatusLine* line = findSaleStatusLine(frame)) line->showStatusLine(text);
+    };
+}
+
+PingResult pingServerTime(Terminal& terminal, QWidget* parent) {
+    Platform& platform = terminal.platform;
+    DriverSettings driver;
+    driver.driver = terminal.settings.odbcDriver;
+    switch (terminal.settings.encryption) {
+    case Encryption::Off:
+        driver.encryption = DriverSettings::Encryption::Off;
+        break;
+    case Encryption::Request:
+        driver.encryption = DriverSettings::Encryption::Request;
+        break;
+    case Encryption::Require:
+        driver.encryption = DriverSettings::Encryption::Require;
+        break;
+    }
+    PingContext context{*terminal.gateway,
+                        terminal.state,
+                        driver,
+                        [&platform] { platform.programEnd.end(); },
+                        [&platform](int seconds) { platform.clock.PAUSA(seconds); },
+                        [] { QApplication::processEvents(); }};
+    TaqPing taqPing([&platform] { platform.programEnd.end(); }, parent);
+    return PING_TIEMPO(context, taqPing);
+}
+
+ServiceWindow::ServiceWindow(Terminal& terminal, const QString& caption, QWidget* parent)
+    : QDialog(parent), terminal_(terminal) {
+    setWindowTitle(caption);
+}
+
+void ServiceWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (shown_) return;
+    shown_ = true;
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        lastActive_ = frame;
+        if (QMdiArea* area = frame->mdiArea())
+            connect(area, &QMdiArea::subWindowActivated, this, [this, frame](QMdiSubWindow* active) {
+                // A message box deactivates the area and activates the same window again.
+                if (!active || active == lastActive_) return;
+                lastActive_ = active;
+                if (active == frame) Form_Activate();
+            });
+    }
+    Form_Activate();
+}
+
+bool ServiceWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && isEnter(static_cast<QKeyEvent*>(event))) {
+        for (const auto& [field, handler] : enterHandlers_) {
+            if (field != watched) continue;
+            if (defaultCommand_ && defaultCommand_->isVisible())
+                defaultCommand_->click();
+            else
+                handler();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void ServiceWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        closeWindow();
+        return;
+    }
+    if (isEnter(event)) {
+        if (defaultCommand_ && defaultCommand_->isVisible()) defaultCommand_->click();
+        return; // a dialog would press its own default button
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void ServiceWindow::onEnter(QLineEdit* field, std::function<void()> handler) {
+    field->installEventFilter(this);
+    enterHandlers_.emplace_back(field, std::move(handler));
+}
+
+void ServiceWindow::placeLikeSaleScreen() {
+    const TerminalState& s = terminal_.state;
+    if (s.WAnchoVentana <= 0 || s.WAltoVentana <= 0) return;
+    resize(pixelsOfTwips(s.WAnchoVentana), pixelsOfTwips(s.WAltoVentana));
+    if (const QWidget* area = parentWidget() ? parentWidget()->parentWidget() : nullptr) {
+        const int left = std::max(0, (area->width() - width()) / 2);
+        const int top = std::max(0, (area->height() - height()) / 5);
+        if (parentWidget()) parentWidget()->move(left, top);
+    }
+}
+
+void ServiceWindow::closeWindow() {
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        frame->close();
+    else
+        close();
+}
+
+void ServiceWindow::showMessage(const Message& message) {
+    terminal_.platform.messageBoxes.show(message);
+}
+
+void ServiceWindow::selectAll(QLineEdit* field) {
+    field->setFocus();
+    field->selectAll();
+}
+
+void layOutGrid(QTableWidget* grid, const QStringList& header, const std::vector<int>& twips,
+                const std::vector<Qt::Alignment>& alignments, bool greyHeader) {
+    grid->clear();
+    grid->setColumnCount(static_cast<int>(twips.size()));
+    grid->setRowCount(0);
+    grid->horizontalHeader()->hide();
+    grid->verticalHeader()->hide();
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        const int width = twips[static_cast<size_t>(c)];
+        grid->setColumnWidth(c, pixelsOfTwips(width));
+        grid->setColumnHidden(c, width <= 1);
+    }
+    appendGridRow(grid, header);
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        QTableWidgetItem* cell = grid->item(0, c);
+        if (greyHeader) cell->setBackground(kHeaderGrey);
+        cell->setTextAlignment(alignments[static_cast<size_t>(c)] | Qt::AlignVCenter);
+    }
+    grid->setProperty("alignments", QVariant::fromValue(QList<int>(alignments.begin(), alignments.end())));
+}
+
+void appendGridRow(QTableWidget* grid, const QStringList& cells) {
+    const int row = grid->rowCount();
+    grid->insertRow(row);
+    const QList<int> alignments = grid->property("alignments").value<QList<int>>();
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        auto* item = new QTableWidgetItem(cells.value(c));
+        if (c < alignments.size()) item->setTextAlignment(Qt::Alignment(alignments[c]) | Qt::AlignVCenter);
+        grid->setItem(row, c, item);
+    }
+}
+
+QStringList gridRow(const QTableWidget* grid, int row) {
+    QStringList cells;
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        const QTableWidgetItem* item = grid->item(row, c);
+        cells << (item ? item->text() : QString());
+    }
+    return cells;
+}
+
+} // namespace zentavo

@@ -1,0 +1,83 @@
+#pragma once
+// What the ticket-service windows have in common: the sale screen's size and placement, Esc to
+// close, Enter in a field (or the default button while it shows), the Activate event, plain
+// text grids with a header row, and the links to the rest of the terminal (the server clock
+// ping, the sale screen's status line).
+
+#include "connection/ping.h"
+#include "platform/message_boxes.h"
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace zentavo {
+
+struct Terminal;
+class MDIForm1;
+
+// Writes the sale screen's status line, when the sale screen is open.
+using StatusLineWriter = std::function<void(const QString& text)>;
+
+// The sale screen among the main window's children, as the status line it implements.
+SaleStatusLine* findSaleStatusLine(MDIForm1& frame);
+StatusLineWriter statusLineOf(MDIForm1& frame);
+
+// PING_TIEMPO with the reconnection window; ProgramEnded when the program is ending.
+PingResult pingServerTime(Terminal& terminal, QWidget* parent);
+
+class ServiceWindow : public QDialog {
+    Q_OBJECT
+public:
+    ServiceWindow(Terminal& terminal, const QString& caption, QWidget* parent);
+
+    // The window's Activate event: when it is first shown, and inside the main window each time
+    // the operator comes back to it from another window (not from a message box).
+    virtual void Form_Activate() = 0;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+    // Enter in `field` runs `handler`, unless the default button is showing (it is then pressed).
+    void onEnter(QLineEdit* field, std::function<void()> handler);
+    void setDefaultCommand(QPushButton* button) { defaultCommand_ = button; }
+
+    // The width and height of the sale screen, centred horizontally, one fifth of the free
+    // height above.
+    void placeLikeSaleScreen();
+
+    // Unloads the window (with its frame inside the main window).
+    void closeWindow();
+
+    void showMessage(const Message& message);
+    void selectAll(QLineEdit* field);
+
+    Terminal& terminal_;
+
+private:
+    std::vector<std::pair<QLineEdit*, std::function<void()>>> enterHandlers_;
+    QPushButton* defaultCommand_ = nullptr;
+    bool shown_ = false;
+    const QObject* lastActive_ = nullptr; // the child window of the main window last activated
+};
+
+// A text grid: a header row (row 0) with its texts, widths in twips (1 twip wide = hidden),
+// alignments; rows appended under it.
+void layOutGrid(QTableWidget* grid, const QStringList& header, const std::vector<int>& twips,
+                const std::vector<Qt::Alignment>& alignments, bool greyHeader);
+void appendGridRow(QTableWidget* grid, const QStringList& cells);
+// The texts of a grid row (tests and the print read them).
+QStringList gridRow(const QTableWidget* grid, int row);
+
+int pixelsOfTwips(double twips);
+
+} // namespace zentavo

@@ -1,0 +1,141 @@
+#include "connection/formats.h"
+#include "services/windows/A03_TICKETS.h"
+#include "services/windows/A31_TICKET.h"
+#include "windows_fixture.h"
+
+#include <QDateEdit>
+#include <QLabel>
+#include <QTableWidget>
+
+using namespace zentavo;
+using namespace zentavo::servicestest;
+
+namespace {
+
+using DetailWindow = ServicesWindows;
+
+TEST_F(DetailWindow, ShowsTheSelectedTicketOfTheSelectedDesk) {
+    auto p1 = play(9201, "20261210", "ZD16", "3", 20, 0, 3, "00010102", 1);
+    p1.signo = "0 ";
+    p1.fechaHoraPago = "10/12/2026 20:30";
+    auto p2 = play(9201, "20261210", "ZD16", "4", 30, 600, 3, "00010102", 2);
+    p2.signo = "00";
+    p2.fechaHoraPago = p1.fechaHoraPago;
+    write(p1);
+    write(p2);
+
+    t.terminal.state.WDetalle = {.fecha = "20261210", .ticket = 9201, .caja = 2};
+    A31_TICKET w(t.terminal);
+    w.show();
+    EXPECT_EQ(w.Text1[0]->text(), "00009201");
+    EXPECT_EQ(w.Text1[5]->text(), "PAGADO");
+    ASSERT_EQ(w.GRID->rowCount(), 2) << messages().join('|').toStdString();
+    const QStringList first = gridRow(w.GRID, 0);
+    EXPECT_EQ(first[1], "3-0 ");
+    EXPECT_TRUE(first[2].endsWith("-DELFIN")) << first[2].toStdString();
+    EXPECT_TRUE(gridRow(w.GRID, 1)[2].endsWith("-BALLENA"));
+    EXPECT_EQ(gridRow(w.GRID, 1)[0], "");
+    EXPECT_EQ(w.Text1[3]->text(), "50,00");
+    EXPECT_EQ(w.Text1[4]->text(), "600,00");
+    EXPECT_EQ(w.Label2[8]->text(), "10/12/2026 20:30");
+    EXPECT_EQ(w.Label2[9]->text(), "Fecha y Hora de pago");
+
+    // A ticket that is not there clears the window: nothing of the previous one stays.
+    enter(w.Text1[0], "9299");
+    EXPECT_EQ(messages().last(), "ERROR: TICKET NO EXISTE ");
+    EXPECT_EQ(w.GRID->rowCount(), 0);
+    EXPECT_EQ(w.Text1[5]->text(), "");
+    EXPECT_EQ(w.Label2[8]->text(), "");
+}
+
+TEST_F(DetailWindow, NoSelectionRunsNothing) {
+    t.terminal.state.WDetalle = {};
+    const int before = central.statementLog().size();
+    A31_TICKET w(t.terminal);
+    w.show();
+    EXPECT_EQ(central.statementLog().size(), before);
+    EXPECT_TRUE(messages().isEmpty());
+}
+
+struct QueryWindow : ServicesWindows {
+    void SetUp() override {
+        ServicesWindows::SetUp();
+        // 01/12/2026: a prized ticket in two rows, a cancelled one and one in play.
+        auto a = play(9301, "20261201", "LA12", "05", 100, 3000, 2, "00010101", 1);
+        a.hora = "0915";
+        auto b = play(9301, "20261201", "LA16", "07", 50, 0, 2, "00010101", 2);
+        b.hora = "0915";
+        write(a);
+        write(b);
+        write(play(9302, "20261201", "LA12", "08", 200, 0, 1));
+        write(play(9303, "20261201", "TZ12", "123", 20, 0, 0));
+    }
+};
+
+TEST_F(QueryWindow, ListsTheDayAndPrintsItsReport) {
+    CatalogSettings& settings = t.terminal.catalog->settings;
+    settings.WPuerto = "C:/REPORTE.TXT";
+    settings.WMargen = 0;
+    settings.WFooter = 1;
+    t.terminal.state.WCaja = 1;
+    A03_TICKETS w(t.terminal);
+    w.show();
+    w.TEXT2->setDate(QDate(2026, 12, 1));
+    ASSERT_EQ(w.GRID1->rowCount(), 4) << messages().join('|').toStdString();
+    EXPECT_EQ(gridRow(w.GRID1, 1).mid(0, 5), (QStringList{"9301", "09:15", "NO PAGADO", "150", "3.000"}));
+    EXPECT_EQ(gridRow(w.GRID1, 2)[4], "");
+    EXPECT_EQ(w.Text1->text(), "009301");
+    EXPECT_EQ(w.grid->rowCount(), 3);
+    EXPECT_EQ(w.Text3->text(), "150");
+    EXPECT_EQ(w.Text4->text(), "3.000");
+
+    w.GRID1->setCurrentCell(3, 0);
+    QTest::keyClick(w.GRID1, Qt::Key_Return);
+    EXPECT_EQ(w.Text1->text(), "009303");
+    EXPECT_EQ(gridRow(w.grid, 1)[2], ""); // triples show no name
+
+    w.IMPRIMIR_Click();
+    const QString now = Format(t.fake.clock.now(), QString());
+    const QString expected = QString("\x0f\r\n") + QString((38 - now.size()) / 2 - 1, ' ') + now + "\r\n" +
+                             "         CENTRO DE APUESTAS\r\n"
+                             "                  \r\n"
+                             "             CAJA =  01\r\n"
+                             "-----------------------------------\r\n"
+                             "    Reporte de Tickets Emitidos\r\n"
+                             "          DEL: 01/12/2026\r\n"
+                             "-----------------------------------\r\n"
+                             " TICKET  HORA     STATUS     JUGADA\r\n"
+                             "-----------------------------------\r\n"
+                             " 9301  09:15   NOPAGADO     150,00\r\n"
+                             " 9302  10:00    ANULADO     200,00\r\n"
+                             " 9303  10:00     NORMAL      20,00\r\n"
+                             "-----------------------------------\r\n"
+                             " Tickets Jugados  = 0003        370\r\n"
+                             " Tickets en Juego = 0002        170\r\n"
+                             " Tickets Anulados = 0001        200\r\n"
+                             "-----------------------------------\r\n"
+                             "\r\n";
+    EXPECT_EQ(QString::fromLatin1(t.fake.files.content("C:/REPORTE.TXT")), expected);
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(QueryWindow, PrinterChannelAndADayWithoutTickets) {
+    t.terminal.catalog->settings.WPuerto = "WINDOW";
+    A03_TICKETS w(t.terminal);
+    w.show();
+    w.TEXT2->setDate(QDate(2026, 12, 1));
+    w.TEXT2->setDate(QDate(2026, 11, 30));
+    EXPECT_EQ(w.GRID1->rowCount(), 1);
+    EXPECT_EQ(w.grid->rowCount(), 0);
+    EXPECT_EQ(w.Text4->text(), "");
+    w.IMPRIMIR_Click();
+    ASSERT_EQ(t.fake.printer.documents().size(), 1u);
+    const auto& lines = t.fake.printer.documents()[0];
+    EXPECT_EQ(lines[1].text, "CENTRO DE APUESTAS");
+    EXPECT_EQ(lines[1].font, (PrinterFont{"courier NEW", 8, true}));
+    // The counts are those of the day listed last: none.
+    EXPECT_EQ(lines[lines.size() - 4 - t.terminal.catalog->settings.WFooter].text,
+              "Tickets Jugados  = 0000          0");
+}
+
+} // namespace
