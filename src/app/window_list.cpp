@@ -115,7 +115,6 @@ void registerWindows(MDIForm1& frame) {
     frame.registerWindow(QStringLiteral("TAQ24"), showModal<TAQ24>);
     frame.registerWindow(QStringLiteral("TAQ25"), showModal<TAQ25>);
     frame.registerWindow(QStringLiteral("DB_08"), showModal<DB_08>);
-}
 
     // Ticket services: payment and cancellation write the sale screen's status line.
     frame.registerWindow(QStringLiteral("A04_PAGA"), [](Terminal& terminal, MDIForm1& f) {
