@@ -7,6 +7,7 @@
 #include "connection/gateway.h"
 #include "connection/terminal.h"
 #include "platform/files.h"
+#include "sale/sale_journal.h"
 #include "sale/submission_flow.h"
 
 #include <QDir>
@@ -20,6 +21,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <set>
 #include <sstream>
@@ -99,6 +101,62 @@ public:
     bool blinking = false;
 };
 
+// The desk's files, where the ticket file cannot be opened now and then.
+class FlakyFiles : public LocalFiles {
+public:
+    FlakyFiles(const PathMap& paths, int perMille, unsigned seed) : LocalFiles(paths), perMille_(perMille), engine_(seed) {}
+    std::unique_ptr<TextOutput> openForOutput(const QString& name) override {
+        if (name == TicketFile && std::uniform_int_distribution<int>(1, 1000)(engine_) <= perMille_) {
+            ++failures;
+            return nullptr;
+        }
+        return LocalFiles::openForOutput(name);
+    }
+    int failures = 0;
+
+private:
+    int perMille_;
+    std::mt19937 engine_;
+};
+
+// The server records the ticket and commits, then now and then the answer is lost.
+class LostAnswers {
+public:
+    LostAnswers(banca::Registry& registry, int perMille, unsigned seed)
+        : registry_(registry), perMille_(perMille), engine_(seed) {
+        original_ = *registry.findProcedure(Validation, "");
+        if (perMille_ > 0)
+            registry.addProcedure(Validation, [this](banca::CallContext& ctx, std::span<const banca::Param> params) {
+                const int status = original_(ctx, params);
+                if (lose()) throw banca::SqlError(10054, "The connection was reset after the commit.", 20);
+                return status;
+            });
+    }
+    ~LostAnswers() { registry_.addProcedure(Validation, original_); }
+    LostAnswers(const LostAnswers&) = delete;
+    LostAnswers& operator=(const LostAnswers&) = delete;
+
+    int lost() const {
+        const std::lock_guard lock(mutex_);
+        return lost_;
+    }
+
+private:
+    bool lose() {
+        const std::lock_guard lock(mutex_);
+        const bool now = std::uniform_int_distribution<int>(1, 1000)(engine_) <= perMille_;
+        lost_ += now ? 1 : 0;
+        return now;
+    }
+    static constexpr const char* Validation = "RULET_TAQ_VALIDA_JUGADAS_250801";
+    banca::Registry& registry_;
+    banca::Procedure original_;
+    int perMille_;
+    mutable std::mutex mutex_;
+    std::mt19937 engine_;
+    int lost_ = 0;
+};
+
 PathSettings folderPaths(const QString& folder) {
     PathSettings paths;
     paths.drives.insert(QStringLiteral("C"), folder);
@@ -107,8 +165,9 @@ PathSettings folderPaths(const QString& folder) {
 
 // One desk: its login, its files in its own folder, its screen and submission flow.
 struct LoadTerminal {
-    LoadTerminal(EmbeddedCentral& central, const QString& user, unsigned seed)
-        : login(central), paths(folderPaths(folder.path())), files(paths), random(seed),
+    LoadTerminal(EmbeddedCentral& central, const QString& user, unsigned seed, int printFailuresPerMille)
+        : login(central), paths(folderPaths(folder.path())), files(paths, printFailuresPerMille, seed ^ 0x9e3779b9U),
+          random(seed),
           platform{login.fake.clock,   login.fake.messageBoxes, login.fake.programEnd, login.fake.userSettings,
                    files,              login.fake.processes,    login.fake.systemTime, login.fake.volumes,
                    login.fake.http,    login.fake.printer,      random,                paths},
@@ -151,9 +210,9 @@ struct LoadTerminal {
                 screen.addPlay(draw, n, 50.0 * amount(plays));
 
             submit();
-            if (!screen.rows.empty() && screen.blinking) {
-                ++figures.partAccepted;
-                submit(); // the operator sends the accepted part again
+            if (!screen.rows.empty()) {
+                if (screen.blinking) ++figures.partAccepted;
+                submit(); // the operator sends the accepted part, or the whole ticket, again
             }
             if (!screen.rows.empty()) {
                 ++figures.keptFailed;
@@ -175,7 +234,7 @@ struct LoadTerminal {
     TerminalFixture login;
     QTemporaryDir folder;
     PathMap paths;
-    LocalFiles files;
+    FlakyFiles files;
     SeededRandom random;
     Platform platform;
     Terminal terminal;
@@ -429,6 +488,7 @@ double percentile(std::vector<double> values, double share) {
 LoadResult runLoad(const LoadOptions& options) {
     if (options.terminals < 1 || options.terminals > 99) throw std::runtime_error("terminals: 1 to 99");
     EmbeddedCentral central;
+    const LostAnswers lostAnswers(central.engine().registry(), options.lostAnswersPerMille, options.seed);
     if (options.roomPerNumber > 0)
         for (int product : AnimalProducts)
             central.admin().applyHouseSetting("room." + std::to_string(product),
@@ -437,7 +497,8 @@ LoadResult runLoad(const LoadOptions& options) {
     std::vector<std::unique_ptr<LoadTerminal>> desks;
     for (int i = 0; i < options.terminals; ++i)
         desks.push_back(std::make_unique<LoadTerminal>(central, deskUser(central, i),
-                                                       options.seed * 7919U + static_cast<unsigned>(i)));
+                                                       options.seed * 7919U + static_cast<unsigned>(i),
+                                                       options.printFailuresPerMille));
 
     const qint64 before = lastTicket(central, EmbeddedCentral::demoToday().toString(QStringLiteral("yyyyMMdd")));
     const auto start = std::chrono::steady_clock::now();
@@ -457,13 +518,26 @@ LoadResult runLoad(const LoadOptions& options) {
         f.partAccepted += desk->figures.partAccepted;
         f.nothingAccepted += desk->figures.nothingAccepted;
         f.keptFailed += desk->figures.keptFailed;
+        f.printFailures += desk->files.failures;
         latencies.insert(latencies.end(), desk->latenciesMs.begin(), desk->latenciesMs.end());
     }
     f.p50Ms = percentile(latencies, 0.5);
     f.p95Ms = percentile(latencies, 0.95);
     f.maxMs = latencies.empty() ? 0 : *std::max_element(latencies.begin(), latencies.end());
 
+    f.lostAnswers = lostAnswers.lost();
+
+    // What a desk left in doubt is settled at its next login.
+    int unsettled = 0;
+    for (const auto& desk : desks) {
+        f.inDoubtAtEnd += static_cast<int>(SaleJournal(desk->files).entries().size());
+        settleSaleJournal(desk->terminal);
+        unsettled += static_cast<int>(SaleJournal(desk->files).entries().size());
+    }
     result.invariants = checkInvariants(central, desks, before);
+    result.invariants.inDoubt = unsettled;
+    if (unsettled > 0)
+        result.invariants.failures.push_back(std::to_string(unsettled) + " tickets still in doubt after settling");
     return result;
 }
 
@@ -473,9 +547,12 @@ std::string describe(const LoadOptions& o, const LoadResult& r) {
     std::ostringstream out;
     out << "load: " << o.terminals << " terminals x " << o.ticketsEach << " tickets, " << o.playsPerTicket
         << " plays each, room " << (o.roomPerNumber > 0 ? std::to_string(o.roomPerNumber) : std::string("house"))
-        << ", seed " << o.seed << "\n";
+        << ", seed " << o.seed << ", print failures " << o.printFailuresPerMille << "/1000, lost answers "
+        << o.lostAnswersPerMille << "/1000\n";
     out << "  submissions " << f.submissions << ", printed " << f.printed << ", part accepted " << f.partAccepted
         << ", nothing accepted " << f.nothingAccepted << ", dropped after a failure " << f.keptFailed << "\n";
+    out << "  faults: " << f.printFailures << " print failures, " << f.lostAnswers << " lost answers; "
+        << f.inDoubtAtEnd << " in doubt when the desks stopped, " << i.inDoubt << " after settling\n";
     out << "  " << f.seconds << " s, " << f.salesPerSecond() << " sales/s; per submission p50 " << f.p50Ms
         << " ms, p95 " << f.p95Ms << " ms, max " << f.maxMs << " ms\n";
     out << "invariants: " << i.recordedTickets << " tickets standing, " << i.cancelledTickets << " cancelled, "

@@ -18,6 +18,11 @@ struct LoadOptions {
     // Room per number, draw and day of every animal product; 0 keeps the house's.
     double roomPerNumber = 0;
     unsigned seed = 1;
+    // Faults, in tickets per thousand: the ticket file cannot be opened (the terminal cancels
+    // the ticket), and the validation's answer is lost after the server recorded the ticket
+    // (the terminal's journal cancels it before the next sale; the operator sends again).
+    int printFailuresPerMille = 0;
+    int lostAnswersPerMille = 0;
 };
 
 struct LoadFigures {
@@ -26,6 +31,9 @@ struct LoadFigures {
     int partAccepted = 0;  // answers that left short plays (resent)
     int nothingAccepted = 0;
     int keptFailed = 0;    // tickets dropped after a failure (nothing printed)
+    int printFailures = 0; // ticket files that could not be opened
+    int lostAnswers = 0;   // validation answers lost after the server recorded the ticket
+    int inDoubtAtEnd = 0;  // journal entries left when the desks stopped (settled as at a login)
     double seconds = 0;    // wall time of the selling
     double p50Ms = 0, p95Ms = 0, maxMs = 0; // per submission
     double salesPerSecond() const { return seconds > 0 ? printed / seconds : 0; }
@@ -35,6 +43,7 @@ struct InvariantReport {
     int recordedTickets = 0;
     int cancelledTickets = 0;
     int printedTickets = 0;
+    int inDoubt = 0; // journal entries still unsettled after the closing settlement
     std::vector<std::string> checks;   // "name: ok" or "name: FAILED"
     std::vector<std::string> failures; // each fault found, with its facts
     bool ok() const { return failures.empty(); }

@@ -1,5 +1,6 @@
 // The load driver from the command line:
 //   load_bench [--terminals K] [--tickets N] [--plays P] [--room R] [--seed S]
+//              [--print-failures per-mille] [--lost-answers per-mille]
 // Prints the figures and the invariant report; the exit status is 0 when every invariant holds.
 
 #include "load_driver.h"
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(name, "--tickets")) options.ticketsEach = std::atoi(value);
         else if (!std::strcmp(name, "--plays")) options.playsPerTicket = std::atoi(value);
         else if (!std::strcmp(name, "--room")) options.roomPerNumber = std::atof(value);
+        else if (!std::strcmp(name, "--print-failures")) options.printFailuresPerMille = std::atoi(value);
+        else if (!std::strcmp(name, "--lost-answers")) options.lostAnswersPerMille = std::atoi(value);
         else if (!std::strcmp(name, "--seed")) options.seed = static_cast<unsigned>(std::atoi(value));
         else {
             std::cerr << "unknown option " << name << "\n";

@@ -1,5 +1,5 @@
-// A small load run: two desks of one agency selling at once, with a room small enough that
-// some answers come back short. Every invariant of the sales must hold afterwards.
+// Small load runs: two desks of one agency selling at once, with a room small enough that some
+// answers come back short. Every invariant of the sales must hold afterwards.
 
 #include "load_driver.h"
 
@@ -25,6 +25,26 @@ TEST(Load, TwoTerminalsKeepEveryInvariant) {
     EXPECT_GT(result.figures.printed, 0);
     EXPECT_EQ(result.invariants.printedTickets, result.figures.printed);
     EXPECT_EQ(result.invariants.recordedTickets, result.figures.printed); // nothing stands unprinted
+}
+
+// Ticket files that cannot be opened and answers lost after the server recorded the ticket:
+// every such ticket ends cancelled, none is left in doubt.
+TEST(Load, FaultsLeaveNoSaleInDoubt) {
+    zentavo::load::LoadOptions options;
+    options.terminals = 2;
+    options.ticketsEach = 15;
+    options.roomPerNumber = 400;
+    options.seed = 5;
+    options.printFailuresPerMille = 150;
+    options.lostAnswersPerMille = 150;
+    const zentavo::load::LoadResult result = zentavo::load::runLoad(options);
+    SCOPED_TRACE(zentavo::load::describe(options, result));
+
+    EXPECT_TRUE(result.invariants.ok());
+    EXPECT_EQ(result.invariants.inDoubt, 0);
+    EXPECT_EQ(result.invariants.recordedTickets, result.figures.printed);
+    // Every ticket hit by a fault was recorded and then cancelled.
+    EXPECT_GE(result.invariants.cancelledTickets, result.figures.printFailures);
 }
 
 } // namespace
