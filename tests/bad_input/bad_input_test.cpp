@@ -4,6 +4,7 @@
 
 #include "support/terminal_fixture.h"
 
+#include "connection/formats.h"
 #include "connection/gateway.h"
 #include "connection/login.h"
 #include "connection/sql_text.h"
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <variant>
 
 using namespace zentavo;
@@ -177,6 +179,16 @@ TEST(BadInput, DeskNumbersBecomeTwoDigits) {
     }
     for (const char* refused : {"100", "-1", "1.5", "1e1", ""})
         EXPECT_FALSE(deskUserCode(QStringLiteral("00010155"), QString::fromLatin1(refused))) << refused;
+}
+
+// Found by the formats fuzz target: a number far beyond the calendar shown with a date pattern.
+TEST(BadInput, NumbersBeyondTheCalendarAreNotDates) {
+    for (const double value : {5.55556e22, -1e300, 2958466.0, std::numeric_limits<double>::infinity(),
+                               std::numeric_limits<double>::quiet_NaN()}) {
+        SCOPED_TRACE(value);
+        EXPECT_EQ(Format(value, QStringLiteral("dd/mm/yyyy")), Format(value, QString()));
+    }
+    EXPECT_EQ(Format(2958465.0, QStringLiteral("dd/mm/yyyy")), QStringLiteral("31/12/9999"));
 }
 
 // On the server: the statements run as built, find nothing or store the text exactly as typed,
