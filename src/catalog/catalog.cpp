@@ -2,7 +2,9 @@
 
 #include "connection/formats.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace zentavo {
 namespace {
@@ -35,7 +37,12 @@ QString numberText(double v) {
 
 QString piece(const QStringList& p, int i) { return i < p.size() ? p.at(i) : QString(); }
 
-int wholeVal(const QString& s) { return static_cast<int>(std::trunc(Val(s))); }
+// Codes beyond an int are held at its bounds, where every range check refuses them.
+int wholeVal(const QString& s) {
+    const double whole = std::trunc(Val(s));
+    return static_cast<int>(std::clamp(whole, double(std::numeric_limits<int>::min()),
+                                       double(std::numeric_limits<int>::max())));
+}
 
 QString withoutColon(const QString& s) {
     QString r = s;
@@ -126,7 +133,11 @@ Catalog Catalog::build(const CatalogSettings& settings, const CatalogRows& rows)
                                    numberText(Val(piece(p, 6))), piece(p, 7), piece(p, 8), QString(), QString()});
         c.WLoterias[static_cast<size_t>(code)] = {closing,     Str(Val(piece(p, 1))), piece(p, 4), piece(p, 5),
                                                   Str(Val(piece(p, 6))), piece(p, 8), piece(p, 3)};
-        c.WCierreLoteria[static_cast<size_t>(code)] = static_cast<qint16>(Val(closing));
+        const double closes = Val(closing);
+        if (closes < std::numeric_limits<qint16>::min() || closes > std::numeric_limits<qint16>::max())
+            throw CatalogOutOfRange(QStringLiteral("Hora de cierre %1 del sorteo %2 fuera de rango.")
+                                        .arg(closing).arg(code).toStdString());
+        c.WCierreLoteria[static_cast<size_t>(code)] = static_cast<qint16>(closes);
     }
     c.WNumLoterias = static_cast<int>(rows.loterias.size());
 

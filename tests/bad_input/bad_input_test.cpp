@@ -4,6 +4,7 @@
 
 #include "support/terminal_fixture.h"
 
+#include "catalog/catalog.h"
 #include "connection/formats.h"
 #include "connection/gateway.h"
 #include "connection/login.h"
@@ -189,6 +190,21 @@ TEST(BadInput, NumbersBeyondTheCalendarAreNotDates) {
         EXPECT_EQ(Format(value, QStringLiteral("dd/mm/yyyy")), Format(value, QString()));
     }
     EXPECT_EQ(Format(2958465.0, QStringLiteral("dd/mm/yyyy")), QStringLiteral("31/12/9999"));
+}
+
+// Found by the catalog fuzz target: draw rows whose code or closing time do not fit stop the
+// load with a message instead of being cast out of range.
+TEST(BadInput, CatalogRowsBeyondTheirNumbersAreRefused) {
+    CatalogSettings settings;
+    settings.WMaxLot = 10;
+    for (const char* row : {"4444444444444;;1;;09:55;;1;;LA10;;LOTTO 10 AM;;1;;1;;LOTTO",
+                            "-99999999999;;1;;09:55;;1;;LA10;;LOTTO 10 AM;;1;;1;;LOTTO",
+                            "1;;1;;9999999;;1;;LA10;;LOTTO 10 AM;;1;;1;;LOTTO"}) {
+        SCOPED_TRACE(row);
+        CatalogRows rows;
+        rows.loterias << QString::fromLatin1(row);
+        EXPECT_THROW(Catalog::build(settings, rows), CatalogOutOfRange);
+    }
 }
 
 // On the server: the statements run as built, find nothing or store the text exactly as typed,
