@@ -3,6 +3,7 @@
 #include "catalog/catalog.h"
 #include "connection/gateway.h"
 #include "connection/terminal.h"
+#include "connection/terminal_links.h"
 #include "desk/windows/D11.h"
 #include "messages/message_polling.h"
 #include "sale/number_options.h"
@@ -71,23 +72,6 @@ QRect twipsRect(int left, int top, int width, int height) {
 bool operatorMoved(const QEvent* event) {
     const Qt::FocusReason reason = static_cast<const QFocusEvent*>(event)->reason();
     return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
-}
-
-DriverSettings driverSettings(const InstallationSettings& settings) {
-    DriverSettings driver;
-    driver.driver = settings.odbcDriver;
-    switch (settings.encryption) {
-    case Encryption::Request:
-        driver.encryption = DriverSettings::Encryption::Request;
-        break;
-    case Encryption::Require:
-        driver.encryption = DriverSettings::Encryption::Require;
-        break;
-    case Encryption::Off:
-        driver.encryption = DriverSettings::Encryption::Off;
-        break;
-    }
-    return driver;
 }
 
 QFont courier(double points, bool bold) {
@@ -1137,12 +1121,7 @@ void A00_NewTak::TimerTAQ_Timer() {
 void A00_NewTak::Timer500_Timer() {
     if (databaseBusy() || session_.plays().SecEntrada() != 0) return;
     if (terminal_.gateway && terminal_.gateway->isConnected()) {
-        PingContext ping{*terminal_.gateway,
-                         terminal_.state,
-                         driverSettings(terminal_.settings),
-                         [this] { terminal_.platform.programEnd.end(); },
-                         [this](int seconds) { terminal_.platform.clock.PAUSA(seconds); },
-                         [] { QCoreApplication::processEvents(); }};
+        PingContext ping = pingContext(terminal_);
         if (PING_TAQUILLA(ping, *this) == PingResult::ProgramEnded) return;
     }
     run([this] { return session_.VERIFICA_CIERRE(); });
