@@ -349,12 +349,19 @@ std::optional<QDateTime> dateTimeFromText(const QString& text, const Regional& r
     return QDateTime(date, time, Qt::UTC);
 }
 
+// Date serials run from 1 January 100 to 31 December 9999; other numbers are not dates.
+bool isDateSerial(double value) {
+    return std::isfinite(value) && value >= -657434.0 && value < 2958466.0;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
 
 QString Format(double value, const QString& pattern, const Regional& regional) {
-    if (isDatePattern(pattern)) return formatDate(dateFromSerial(value), pattern, regional);
+    if (isDatePattern(pattern))
+        return isDateSerial(value) ? formatDate(dateFromSerial(value), pattern, regional)
+                                   : formatNumber(value, QString(), regional);
     return formatNumber(value, pattern, regional);
 }
 

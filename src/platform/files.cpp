@@ -44,6 +44,12 @@ bool LocalFiles::exists(const QString& name) const {
     return !path.isEmpty() && QFileInfo::exists(path);
 }
 
+std::optional<QByteArray> LocalFiles::readAll(const QString& name) const {
+    QFile file(paths_.local(name));
+    if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return file.readAll();
+}
+
 std::unique_ptr<TextOutput> LocalFiles::openForOutput(const QString& name) {
     return open(name, QIODevice::WriteOnly | QIODevice::Truncate);
 }
@@ -62,6 +68,12 @@ std::unique_ptr<TextOutput> LocalFiles::open(const QString& name, QIODevice::Ope
 
 bool FakeFiles::exists(const QString& name) const {
     return files_.contains(name);
+}
+
+std::optional<QByteArray> FakeFiles::readAll(const QString& name) const {
+    const auto found = files_.find(name);
+    if (found == files_.end()) return std::nullopt;
+    return found->second;
 }
 
 QByteArray FakeFiles::content(const QString& name) const {

@@ -8,6 +8,7 @@
 #include <QIODevice>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace zentavo {
 
@@ -32,6 +33,8 @@ class Files {
 public:
     virtual ~Files() = default;
     virtual bool exists(const QString& name) const = 0;
+    // The whole content of a file; nothing when it cannot be read.
+    virtual std::optional<QByteArray> readAll(const QString& name) const = 0;
     // Creates or overwrites the file with `text`.
     bool writeText(const QString& name, const QString& text);
     bool appendText(const QString& name, const QString& text);
@@ -46,6 +49,7 @@ class LocalFiles : public Files {
 public:
     explicit LocalFiles(const PathMap& paths);
     bool exists(const QString& name) const override;
+    std::optional<QByteArray> readAll(const QString& name) const override;
     std::unique_ptr<TextOutput> openForOutput(const QString& name) override;
 
 protected:
@@ -60,6 +64,7 @@ private:
 class FakeFiles : public Files {
 public:
     bool exists(const QString& name) const override;
+    std::optional<QByteArray> readAll(const QString& name) const override;
     std::unique_ptr<TextOutput> openForOutput(const QString& name) override;
 
     void add(const QString& name, const QByteArray& content = {}) { files_[name] = content; }

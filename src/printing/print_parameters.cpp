@@ -26,7 +26,7 @@ std::optional<qint16> wholeNumber(double value) {
 QString LEE_PARAMETROS(const QString& WUsuario) {
     return QStringLiteral("SELECT  footer,puerto,controlefectivo,listaagotadas ,comentario,") +
            QStringLiteral("   dias_caducacion FROM usuarios_taquilla WHERE ") +
-           QStringLiteral(" CODIGO_USUARIO = '") + WUsuario + QStringLiteral("'");
+           QStringLiteral(" CODIGO_USUARIO = '") + SqlText(WUsuario) + QStringLiteral("'");
 }
 
 QStringList canalesImpresion() {
@@ -64,7 +64,7 @@ PROCESAR(const ParametrosForm& form, const QString& WUsuario, const Regional& re
                  QStringLiteral(" ControlEfectivo = ") + QString::number(form.efectivo ? 1 : 0) +
                  QStringLiteral(",") + QStringLiteral(" listaagotadas = ") +
                  QString::number(form.XAGOTADAS ? 1 : 0) + QStringLiteral(" where CODIGO_USUARIO = '") +
-                 WUsuario + QStringLiteral("'");
+                 SqlText(WUsuario) + QStringLiteral("'");
     return saved;
 }
 

@@ -6,6 +6,7 @@
 #include "connection/terminal.h"
 #include "printing/print_channel.h"
 #include "printing/ticket_layout.h"
+#include "sale/sale_journal.h"
 
 #include <QCoreApplication>
 
@@ -26,6 +27,10 @@ QString TicketNoAnulado(qint32 WTicket) {
 }
 QString ArchivoTrazaFallido() {
     return QStringLiteral("No se pudo escribir el archivo ") + TraceFileName +
+           QStringLiteral("..NO SE ENVIA EL TICKET");
+}
+QString ArchivoPendientesFallido() {
+    return QStringLiteral("No se pudo escribir el archivo ") + SaleJournalFile +
            QStringLiteral("..NO SE ENVIA EL TICKET");
 }
 } // namespace avisos_impresion
@@ -99,13 +104,26 @@ SubmissionFlow::Ending SubmissionFlow::submit() {
     PreparedSubmission prepared;
     if (const std::optional<Ending> stop = PREPARA_ENVIO(prepared)) return *stop;
 
-    try {
-        NUEVO_TICKET();
-    } catch (const std::exception&) {
+    // A ticket left in doubt is cancelled before anything more is sold; while that cannot be
+    // done (the link is still down) nothing is sent.
+    bool numbered = settleSaleJournal(terminal_);
+    if (numbered) {
+        try {
+            NUEVO_TICKET();
+        } catch (const std::exception&) {
+            terminal_.gateway->CIERRA_RS();
+            numbered = false;
+        }
+    }
+    if (!numbered) {
         // Nothing was recorded: the same report as a failed validation.
-        terminal_.gateway->CIERRA_RS();
         screen_.showStatusLine(avisos_envio::ErrorValidando);
         screen_.MUESTRA_AVISO(avisos_envio::ErrorValidando, 1);
+        return Ending::KeepTicket;
+    }
+    if (!SaleJournal(terminal_.platform.files).add({terminal_.state.WUsuario, terminal_.state.WTicket})) {
+        terminal_.platform.messageBoxes.show(
+            {.text = avisos_impresion::ArchivoPendientesFallido(), .title = {}, .icon = MessageIcon::Critical});
         return Ending::KeepTicket;
     }
     WTotal_ = roundedToCents(prepared.WTotal);
@@ -160,12 +178,15 @@ SubmissionFlow::Ending SubmissionFlow::VALIDA_JUGADAS(const PreparedSubmission& 
     double WTotVenta = 0;
     ValidationOutcome outcome = ValidationOutcome::NothingAccepted;
     PartialAnswer partial;
+    bool journalCleared = false;
     try {
         gateway.CIERRA_RS();
         gateway.callProcedure(QStringLiteral("RULET_TAQ_VALIDA_JUGADAS_250801"),
                               {Param::text(state.WUsuario), Param::integer(state.WTicket),
                                Param::integer(state.WSerial), Param::smallInt(prepared.WNumJugadas),
                                Param::real(WTotal_), Param::text(prepared.CadenaJugadas)});
+        // The server answered: the ticket is no longer in doubt, whatever the answer says.
+        journalCleared = SaleJournal(terminal_.platform.files).remove({state.WUsuario, state.WTicket});
         screen_.hideNotice();
         Recordset& rs = gateway.rs();
         WTotVenta = rs.field(QStringLiteral("TOTVENTA")).toDouble();
@@ -196,7 +217,7 @@ SubmissionFlow::Ending SubmissionFlow::VALIDA_JUGADAS(const PreparedSubmission& 
         screen_.MUESTRA_AVISO(avisos_envio::VentaCompletaAviso(state.WTicket), 0);
         screen_.showStatusLine(avisos_envio::VentaCompletaEstado(state.WTicket));
         WTotal_ = WTotVenta;
-        EMITE_TICKET();
+        EMITE_TICKET(journalCleared);
         return Ending::EmptyTicket;
     case ValidationOutcome::PartAccepted:
         break;
@@ -210,16 +231,19 @@ SubmissionFlow::Ending SubmissionFlow::VALIDA_JUGADAS(const PreparedSubmission& 
     return Ending::KeepTicket;
 }
 
-void SubmissionFlow::EMITE_TICKET() {
+void SubmissionFlow::EMITE_TICKET(bool journalCleared) {
     const TerminalState& state = terminal_.state;
-    if (!RutTicket()) {
+    // A ticket still journaled would be cancelled before the next sale: it is never printed.
+    if (!journalCleared || !RutTicket()) {
         screen_.MUESTRA_AVISO(avisos_envio::ErrorImpresion(state.WTicket), 0);
         QString message = avisos_impresion::TicketAnulado(state.WTicket);
         try {
             ANULA_TICKET();
         } catch (const std::exception&) {
-            // The ticket stands on the server: never report it as cancelled.
+            // The ticket stands on the server: never report it as cancelled. The journal cancels
+            // it before the next sale.
             terminal_.gateway->CIERRA_RS();
+            SaleJournal(terminal_.platform.files).add({state.WUsuario, state.WTicket});
             message = avisos_impresion::TicketNoAnulado(state.WTicket);
             screen_.MUESTRA_AVISO(message, 0);
         }

@@ -3,7 +3,8 @@
 // IMPRIME_TICKET runs PREPARA_ENVIO (clock refresh, closed draws, trace file), NUEVO_TICKET
 // (ticket number and serial), VALIDA_JUGADAS (the server checks the room and records the
 // ticket) and EMITE_TICKET (listing, print channel, cancellation of a ticket that could not be
-// printed, change window). The rules are in submission_records.h, ticket_layout.h and
+// printed, change window). The ticket number is journaled (sale_journal.h) around the
+// validation call, and tickets left in doubt are settled before a new number is taken. The rules are in submission_records.h, ticket_layout.h and
 // print_channel.h; this class makes the calls, shows the messages and hands the ticket back.
 //
 // The flow needs no window: the sale screen implements SaleScreen and owns one flow.
@@ -72,6 +73,8 @@ QString TicketAnulado(qint32 WTicket);
 QString TicketNoAnulado(qint32 WTicket);
 // The message box when the trace file cannot be written: nothing was sent.
 QString ArchivoTrazaFallido();
+// The message box when the journal of tickets in doubt cannot be written: nothing was sent.
+QString ArchivoPendientesFallido();
 } // namespace avisos_impresion
 
 class SubmissionFlow {
@@ -95,7 +98,9 @@ private:
     std::optional<Ending> PREPARA_ENVIO(PreparedSubmission& prepared);
     void NUEVO_TICKET();
     Ending VALIDA_JUGADAS(const PreparedSubmission& prepared);
-    void EMITE_TICKET();
+    // `journalCleared` false: the ticket's journal entry could not be cleared, so it is not
+    // printed and is cancelled like a ticket that could not be printed.
+    void EMITE_TICKET(bool journalCleared);
     // Lists the recorded ticket back and prints it; false when anything of it failed.
     bool RutTicket();
     void ANULA_TICKET();

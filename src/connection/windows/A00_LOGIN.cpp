@@ -1,6 +1,7 @@
 #include "connection/windows/A00_LOGIN.h"
 
 #include "catalog/catalog_load.h"
+#include "sale/sale_journal.h"
 #include "connection/formats.h"
 #include "connection/gateway.h"
 #include "connection/login.h"
@@ -358,6 +359,9 @@ bool A00_LOGIN::CONTROL_VERSION() {
     setLabel(login::kCargandoTablas);
     terminal_.catalog = Carga_Tablas(gateway, s.WUsuario, s.WVersion);
     s.WCaja = terminal_.catalog->settings.WCaja;
+    // Tickets left in doubt by the last run (a crash during a submission) are settled now; the
+    // submission tries again before its next ticket when this fails.
+    settleSaleJournal(terminal_);
     return true;
 }
 

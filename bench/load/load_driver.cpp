@@ -1,0 +1,567 @@
+#include "load_driver.h"
+
+#include "support/terminal_fixture.h"
+
+#include "catalog/catalog.h"
+#include "connection/formats.h"
+#include "connection/gateway.h"
+#include "connection/terminal.h"
+#include "platform/files.h"
+#include "sale/sale_journal.h"
+#include "sale/submission_flow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace zentavo::load {
+
+namespace {
+
+using testsupport::EmbeddedCentral;
+using testsupport::TerminalFixture;
+
+const QString TicketFile = QStringLiteral("C:/TICKET.TXT");
+const QString PrintedLog = QStringLiteral("printed.txt");
+const QString TicketEnd = QStringLiteral("=== end of ticket");
+
+// The animal products of the demo catalog (group 1, animal set 1: numbers 01 to 36), in the
+// order their draws are numbered: five draws each, the first at 10 a.m. (closed at the
+// demo's 10:00).
+constexpr std::array<int, 7> AnimalProducts = {1, 2, 3, 6, 9, 11, 17};
+constexpr int DrawsPerProduct = 5;
+constexpr int AnimalNumbers = 36;
+
+class SeededRandom : public RandomSource {
+public:
+    explicit SeededRandom(unsigned seed) : engine_(seed) {}
+    int between(int low, int high) override { return std::uniform_int_distribution<int>(low, high)(engine_); }
+
+private:
+    std::mt19937 engine_;
+};
+
+// The sale screen without a window: the rows and total as A00_NewTak holds them.
+class HeadlessScreen : public SaleScreen {
+public:
+    std::vector<PlayGridRow> playRows() const override {
+        std::vector<PlayGridRow> plain;
+        for (const MarkedRow& row : rows)
+            plain.push_back(row.columns);
+        return plain;
+    }
+    double ticketTotal() const override { return total; }
+    void setPlayRows(const std::vector<MarkedRow>& shown) override {
+        rows = shown;
+        total = 0;
+        for (const MarkedRow& row : rows)
+            total += cellAmount(row.columns[8]);
+    }
+    void showTicketTotal(const QString&) override {}
+    void showStatusLine(const QString&) override {}
+    void MUESTRA_AVISO(const QString&, int) override {}
+    void hideNotice() override {}
+    void startBlinking() override { blinking = true; }
+    void LIMPIA_TICKET() override {
+        rows.clear();
+        total = 0;
+        blinking = false;
+    }
+
+    void addPlay(int draw, int number, double amount) {
+        PlayGridRow row;
+        const QString code = Format(number, QStringLiteral("00"));
+        row[0] = QStringLiteral("1");
+        row[1] = QStringLiteral("01");
+        row[2] = Format(draw, QStringLiteral("00"));
+        row[3] = code;
+        row[4] = row[7] = row[8] = Format(amount, QStringLiteral("#####0"));
+        row[9] = QStringLiteral("1");
+        row[10] = code;
+        rows.push_back({row, false});
+        total += amount;
+    }
+
+    std::vector<MarkedRow> rows;
+    double total = 0;
+    bool blinking = false;
+};
+
+// The desk's files, where the ticket file cannot be opened now and then.
+class FlakyFiles : public LocalFiles {
+public:
+    FlakyFiles(const PathMap& paths, int perMille, unsigned seed) : LocalFiles(paths), perMille_(perMille), engine_(seed) {}
+    std::unique_ptr<TextOutput> openForOutput(const QString& name) override {
+        if (name == TicketFile && std::uniform_int_distribution<int>(1, 1000)(engine_) <= perMille_) {
+            ++failures;
+            return nullptr;
+        }
+        return LocalFiles::openForOutput(name);
+    }
+    int failures = 0;
+
+private:
+    int perMille_;
+    std::mt19937 engine_;
+};
+
+// The server records the ticket and commits, then now and then the answer is lost.
+class LostAnswers {
+public:
+    LostAnswers(banca::Registry& registry, int perMille, unsigned seed)
+        : registry_(registry), perMille_(perMille), engine_(seed) {
+        original_ = *registry.findProcedure(Validation, "");
+        if (perMille_ > 0)
+            registry.addProcedure(Validation, [this](banca::CallContext& ctx, std::span<const banca::Param> params) {
+                const int status = original_(ctx, params);
+                if (lose()) throw banca::SqlError(10054, "The connection was reset after the commit.", 20);
+                return status;
+            });
+    }
+    ~LostAnswers() { registry_.addProcedure(Validation, original_); }
+    LostAnswers(const LostAnswers&) = delete;
+    LostAnswers& operator=(const LostAnswers&) = delete;
+
+    int lost() const {
+        const std::lock_guard lock(mutex_);
+        return lost_;
+    }
+
+private:
+    bool lose() {
+        const std::lock_guard lock(mutex_);
+        const bool now = std::uniform_int_distribution<int>(1, 1000)(engine_) <= perMille_;
+        lost_ += now ? 1 : 0;
+        return now;
+    }
+    static constexpr const char* Validation = "RULET_TAQ_VALIDA_JUGADAS_250801";
+    banca::Registry& registry_;
+    banca::Procedure original_;
+    int perMille_;
+    mutable std::mutex mutex_;
+    std::mt19937 engine_;
+    int lost_ = 0;
+};
+
+PathSettings folderPaths(const QString& folder) {
+    PathSettings paths;
+    paths.drives.insert(QStringLiteral("C"), folder);
+    return paths;
+}
+
+// One desk: its login, its files in its own folder, its screen and submission flow.
+struct LoadTerminal {
+    LoadTerminal(EmbeddedCentral& central, const QString& user, unsigned seed, int printFailuresPerMille)
+        : login(central), paths(folderPaths(folder.path())), files(paths, printFailuresPerMille, seed ^ 0x9e3779b9U),
+          random(seed),
+          platform{login.fake.clock,   login.fake.messageBoxes, login.fake.programEnd, login.fake.userSettings,
+                   files,              login.fake.processes,    login.fake.systemTime, login.fake.volumes,
+                   login.fake.http,    login.fake.printer,      random,                paths},
+          terminal(platform, TerminalFixture::demoSettings()), plays(seed ^ 0x5bd1e995U) {
+        login.loginAs(user);
+        terminal.state = login.terminal.state;
+        terminal.gateway = std::move(login.terminal.gateway);
+        terminal.catalog = std::move(login.terminal.catalog);
+        terminal.catalog->settings.WPuerto = TicketFile;
+        terminal.catalog->settings.WFooter = 0;
+        terminal.catalog->settings.WControlEfectivo = false;
+    }
+
+    QString file(const QString& name) const { return QDir(folder.path()).filePath(name); }
+
+    // Moves a ticket just printed to the end of the printed log.
+    bool collectPrinted() {
+        QFile ticket(file(QStringLiteral("TICKET.TXT")));
+        if (!ticket.open(QIODevice::ReadOnly)) return false;
+        const QByteArray content = ticket.readAll();
+        ticket.close();
+        ticket.remove();
+        QFile log(file(PrintedLog));
+        if (!log.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
+        log.write(content);
+        log.write((TicketEnd + QLatin1Char('\n')).toLatin1());
+        return true;
+    }
+
+    void sell(const LoadOptions& options) {
+        std::uniform_int_distribution<int> product(0, static_cast<int>(AnimalProducts.size()) - 1);
+        std::uniform_int_distribution<int> slot(1, DrawsPerProduct - 1);
+        std::uniform_int_distribution<int> number(1, AnimalNumbers);
+        std::uniform_int_distribution<int> amount(1, 10);
+        for (int t = 0; t < options.ticketsEach; ++t) {
+            std::set<std::pair<int, int>> chosen;
+            while (static_cast<int>(chosen.size()) < options.playsPerTicket)
+                chosen.insert({product(plays) * DrawsPerProduct + slot(plays) + 1, number(plays)});
+            for (const auto& [draw, n] : chosen)
+                screen.addPlay(draw, n, 50.0 * amount(plays));
+
+            submit();
+            if (!screen.rows.empty()) {
+                if (screen.blinking) ++figures.partAccepted;
+                submit(); // the operator sends the accepted part, or the whole ticket, again
+            }
+            if (!screen.rows.empty()) {
+                ++figures.keptFailed;
+                screen.LIMPIA_TICKET();
+            }
+        }
+    }
+
+    void submit() {
+        const bool wasBlinking = screen.blinking;
+        const auto start = std::chrono::steady_clock::now();
+        flow.IMPRIME_TICKET();
+        latenciesMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        ++figures.submissions;
+        if (collectPrinted()) ++figures.printed;
+        else if (screen.rows.empty() && !wasBlinking) ++figures.nothingAccepted;
+    }
+
+    TerminalFixture login;
+    QTemporaryDir folder;
+    PathMap paths;
+    FlakyFiles files;
+    SeededRandom random;
+    Platform platform;
+    Terminal terminal;
+    std::mt19937 plays;
+    HeadlessScreen screen;
+    SubmissionFlow flow{terminal, screen, {}};
+    LoadFigures figures;
+    std::vector<double> latenciesMs;
+};
+
+// ---------------------------------------------------------------- reading back
+
+std::string textOf(const banca::Value& v) {
+    if (const auto* s = std::get_if<std::string>(&v)) return *s;
+    if (const auto* i = std::get_if<std::int64_t>(&v)) return std::to_string(*i);
+    if (const auto* d = std::get_if<double>(&v)) return std::to_string(*d);
+    return {};
+}
+double numberOf(const banca::Value& v) {
+    if (const auto* i = std::get_if<std::int64_t>(&v)) return static_cast<double>(*i);
+    if (const auto* d = std::get_if<double>(&v)) return *d;
+    return 0;
+}
+
+struct PrintedTicket {
+    QString user;
+    qint32 ticket = 0;
+    qint32 serial = 0;
+    double total = 0;
+    std::multiset<long long> amounts; // one per play, in cents
+};
+
+// The plays of a printed ticket: each section (after a separator) names its draws, one a line,
+// then "(name,name,...) X amount" groups, possibly over several lines.
+std::vector<PrintedTicket> readPrinted(const QString& path, const QString& user) {
+    std::vector<PrintedTicket> tickets;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return tickets;
+    static const QRegularExpression header(QStringLiteral("TICKET:(\\d+)\\s+SERIAL:(\\d+)"));
+    static const QRegularExpression group(QStringLiteral("\\(([^)]*)\\)\\s*X\\s*([\\d.,]+)"));
+    PrintedTicket current;
+    QString section;
+    int draws = 0;
+    bool inSection = false; // after a separator
+    bool inPlays = false;
+    auto closeSection = [&] {
+        for (auto it = group.globalMatch(section); it.hasNext();) {
+            const auto m = it.next();
+            const auto names = m.captured(1).split(QLatin1Char(','));
+            const long long cents = std::llround(cellAmount(m.captured(2)) * 100);
+            for (int i = 0; i < draws * names.size(); ++i)
+                current.amounts.insert(cents);
+        }
+        section.clear();
+        draws = 0;
+        inSection = inPlays = false;
+    };
+    for (const QByteArray& raw : file.readAll().split('\n')) {
+        const QString line = QString::fromLatin1(raw).trimmed();
+        if (line == TicketEnd) {
+            closeSection();
+            current.user = user;
+            tickets.push_back(current);
+            current = {};
+        } else if (const auto m = header.match(line); m.hasMatch()) {
+            current.ticket = m.captured(1).toInt();
+            current.serial = m.captured(2).toInt();
+        } else if (line.startsWith(QStringLiteral("Total Digital = "))) {
+            closeSection();
+            current.total = Val(QString(line.mid(16)).remove(QLatin1Char(',')).remove(QLatin1Char('.')));
+        } else if (line.startsWith(QStringLiteral("---"))) {
+            closeSection();
+            inSection = true;
+        } else if (inSection && (line.startsWith(QLatin1Char('(')) || inPlays)) {
+            inPlays = true;
+            section += line + QLatin1Char(' ');
+        } else if (inSection && !line.isEmpty()) {
+            ++draws; // a draw's name before its plays
+        }
+    }
+    return tickets;
+}
+
+// ---------------------------------------------------------------- invariants
+
+class Checker {
+public:
+    Checker(EmbeddedCentral& central, InvariantReport& report) : central_(central), report_(report) {}
+
+    banca::ResultSet select(const std::string& sql) { return central_.admin().select(sql); }
+
+    void check(const std::string& name, const std::vector<std::string>& faults) {
+        report_.checks.push_back(name + (faults.empty() ? ": ok" : ": FAILED"));
+        report_.failures.insert(report_.failures.end(), faults.begin(), faults.end());
+    }
+
+private:
+    EmbeddedCentral& central_;
+    InvariantReport& report_;
+};
+
+// The highest ticket number of the agency today: the run's tickets come after it.
+qint64 lastTicket(EmbeddedCentral& central, const QString& today) {
+    const auto rows = central.admin()
+                          .select("SELECT COALESCE(MAX(NUMERO_TICKET), 0) FROM JUGADAS WHERE FECHA_JUGADA = '" +
+                                  today.toStdString() + "' AND CODIGO_VENDEDOR = '000101'")
+                          .rows;
+    return static_cast<qint64>(numberOf(rows.at(0).at(0)));
+}
+
+InvariantReport checkInvariants(EmbeddedCentral& central, const std::vector<std::unique_ptr<LoadTerminal>>& desks,
+                                qint64 before) {
+    InvariantReport report;
+    Checker c(central, report);
+    const QString today = EmbeddedCentral::demoToday().toString(QStringLiteral("yyyyMMdd"));
+
+    std::vector<PrintedTicket> printed;
+    std::string users;
+    for (const auto& desk : desks) {
+        const QString& user = desk->terminal.state.WUsuario;
+        for (PrintedTicket& p : readPrinted(desk->file(PrintedLog), user))
+            printed.push_back(std::move(p));
+        users += (users.empty() ? "'" : ", '") + user.toStdString() + "'";
+    }
+    report.printedTickets = static_cast<int>(printed.size());
+
+    // Recorded tickets: agency, number -> users and serials, status, plays.
+    struct Recorded {
+        std::set<std::string> owners; // "user/serial"
+        std::string user;
+        qint32 serial = 0;
+        int status = 0;
+        double total = 0;
+        std::multiset<long long> amounts;
+    };
+    std::map<std::pair<std::string, qint32>, Recorded> recorded;
+    for (const auto& row : c.select("SELECT CODIGO_VENDEDOR, NUMERO_TICKET, CODIGO_USUARIO, NUMERO_SERIAL, "
+                                    "STATUS_TICKET, MONTO_JUGADO FROM JUGADAS WHERE FECHA_JUGADA = '" +
+                                    today.toStdString() + "' AND NUMERO_TICKET > " + std::to_string(before) +
+                                    " AND CODIGO_USUARIO IN (" + users + ")")
+                               .rows) {
+        Recorded& r = recorded[{textOf(row[0]), static_cast<qint32>(numberOf(row[1]))}];
+        r.user = textOf(row[2]);
+        r.serial = static_cast<qint32>(numberOf(row[3]));
+        r.owners.insert(r.user + "/" + textOf(row[3]));
+        r.status = std::max(r.status, static_cast<int>(numberOf(row[4])));
+        r.total += numberOf(row[5]);
+        r.amounts.insert(std::llround(numberOf(row[5]) * 100));
+    }
+    for (const auto& [key, r] : recorded)
+        (r.status == 1 ? report.cancelledTickets : report.recordedTickets)++;
+
+    std::vector<std::string> faults;
+    for (const auto& [key, r] : recorded)
+        if (r.owners.size() > 1)
+            faults.push_back("ticket " + std::to_string(key.second) + " of agency " + key.first +
+                             " was recorded for " + std::to_string(r.owners.size()) + " sales");
+    std::set<std::pair<std::string, qint32>> printedKeys;
+    for (const PrintedTicket& p : printed)
+        if (!printedKeys.insert({p.user.left(6).toStdString(), p.ticket}).second)
+            faults.push_back("ticket " + std::to_string(p.ticket) + " was printed twice");
+    c.check("ticket numbers never repeat within an agency", faults);
+
+    faults.clear();
+    for (const auto& [key, r] : recorded) {
+        if (r.status == 1) continue;
+        const bool found = std::any_of(printed.begin(), printed.end(), [&](const PrintedTicket& p) {
+            return p.user.toStdString() == r.user && p.ticket == key.second && p.serial == r.serial;
+        });
+        if (!found) faults.push_back("ticket " + std::to_string(key.second) + " of " + r.user +
+                                     " is recorded but was neither printed nor cancelled");
+    }
+    c.check("every recorded ticket was printed or cancelled", faults);
+
+    faults.clear();
+    for (const PrintedTicket& p : printed) {
+        const auto found = recorded.find({p.user.left(6).toStdString(), p.ticket});
+        const std::string name = "printed ticket " + std::to_string(p.ticket) + " of " + p.user.toStdString();
+        if (found == recorded.end()) {
+            faults.push_back(name + " is not recorded");
+            continue;
+        }
+        const Recorded& r = found->second;
+        if (r.status == 1) faults.push_back(name + " was cancelled");
+        if (r.serial != p.serial) faults.push_back(name + " has another serial on the server");
+        if (std::llround(r.total) != std::llround(p.total))
+            faults.push_back(name + " totals " + std::to_string(p.total) + ", recorded " + std::to_string(r.total));
+        if (r.amounts != p.amounts) faults.push_back(name + " shows other plays than the recorded ones");
+    }
+    c.check("every printed ticket is recorded with the same plays and total", faults);
+
+    faults.clear();
+    for (const auto& row :
+         c.select("SELECT j.CODIGO_LOTERIA, j.NUMERO, SUM(j.MONTO_JUGADO), p.cupo FROM JUGADAS j "
+                  "JOIN loterias l ON l.cod = j.CODIGO_LOTERIA JOIN productos p ON p.codigo = l.producto "
+                  "WHERE j.STATUS_TICKET <> 1 GROUP BY j.FECHA_JUGADA, j.CODIGO_LOTERIA, j.NUMERO, p.cupo "
+                  "HAVING SUM(j.MONTO_JUGADO) > p.cupo + 0.001")
+              .rows)
+        faults.push_back("number " + textOf(row[1]) + " of " + textOf(row[0]) + " sold " + textOf(row[2]) +
+                         " over a room of " + textOf(row[3]));
+    for (const auto& row : c.select("SELECT c.CODIGO_LOTERIA, c.NUMERO, c.VENDIDO, p.cupo FROM cupos c "
+                                    "JOIN loterias l ON l.cod = c.CODIGO_LOTERIA JOIN productos p ON p.codigo = "
+                                    "l.producto WHERE c.VENDIDO > p.cupo + 0.001")
+                               .rows)
+        faults.push_back("room counter of " + textOf(row[1]) + " on " + textOf(row[0]) + " shows " +
+                         textOf(row[2]) + " over " + textOf(row[3]));
+    c.check("the room of a number on a draw is never oversold", faults);
+
+    faults.clear();
+    const std::string sums = "SELECT FECHA_JUGADA AS f, CODIGO_USUARIO AS u, GRUPOLOT AS g, SUM(MONTO_JUGADO) AS m "
+                             "FROM JUGADAS WHERE STATUS_TICKET <> 1 GROUP BY FECHA_JUGADA, CODIGO_USUARIO, GRUPOLOT";
+    for (const auto& row : c.select("SELECT s.f, s.u, s.g, s.m, a.MONTO_JUGADO FROM (" + sums +
+                                    ") s LEFT JOIN acumULADOS a ON a.FECHA_ACUMULADO = s.f AND a.CODIGO_USUARIO = "
+                                    "s.u AND a.GRUPOLOT = s.g WHERE a.MONTO_JUGADO IS NULL OR "
+                                    "abs(a.MONTO_JUGADO - s.m) > 0.001")
+                               .rows)
+        faults.push_back("acumULADOS of " + textOf(row[1]) + " product " + textOf(row[2]) + " on " +
+                         textOf(row[0]) + " shows " + textOf(row[4]) + ", the plays sum " + textOf(row[3]));
+    for (const auto& row : c.select("SELECT a.FECHA_ACUMULADO, a.CODIGO_USUARIO, a.GRUPOLOT, a.MONTO_JUGADO FROM "
+                                    "acumULADOS a LEFT JOIN (" + sums +
+                                    ") s ON a.FECHA_ACUMULADO = s.f AND a.CODIGO_USUARIO = s.u AND a.GRUPOLOT = "
+                                    "s.g WHERE s.m IS NULL AND a.MONTO_JUGADO <> 0")
+                               .rows)
+        faults.push_back("acumULADOS of " + textOf(row[1]) + " product " + textOf(row[2]) + " on " +
+                         textOf(row[0]) + " shows " + textOf(row[3]) + " without plays");
+    c.check("acumULADOS equals the sums of JUGADAS", faults);
+    return report;
+}
+
+// Desk users of agency 000101 (those beyond the demo's two are added), all with the first
+// one's password.
+QString deskUser(EmbeddedCentral& central, int index) {
+    const QString user = QStringLiteral("000101%1").arg(index + 1, 2, 10, QLatin1Char('0'));
+    if (index >= 2)
+        central.admin().execute("INSERT OR IGNORE INTO usuarios_taquilla (codigo_usuario, codigo_vendedor, caja, "
+                                "clave, comentario) SELECT '" + user.toStdString() + "', codigo_vendedor, " +
+                                std::to_string(index + 1) +
+                                ", clave, comentario FROM usuarios_taquilla WHERE codigo_usuario = '00010101'");
+    central.admin().setUserPassword(user.toStdString(), banca::contract::demo::kPassword1);
+    return user;
+}
+
+double percentile(std::vector<double> values, double share) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, static_cast<size_t>(share * static_cast<double>(values.size())))];
+}
+
+} // namespace
+
+LoadResult runLoad(const LoadOptions& options) {
+    if (options.terminals < 1 || options.terminals > 99) throw std::runtime_error("terminals: 1 to 99");
+    EmbeddedCentral central;
+    const LostAnswers lostAnswers(central.engine().registry(), options.lostAnswersPerMille, options.seed);
+    if (options.roomPerNumber > 0)
+        for (int product : AnimalProducts)
+            central.admin().applyHouseSetting("room." + std::to_string(product),
+                                              std::to_string(options.roomPerNumber));
+
+    std::vector<std::unique_ptr<LoadTerminal>> desks;
+    for (int i = 0; i < options.terminals; ++i)
+        desks.push_back(std::make_unique<LoadTerminal>(central, deskUser(central, i),
+                                                       options.seed * 7919U + static_cast<unsigned>(i),
+                                                       options.printFailuresPerMille));
+
+    const qint64 before = lastTicket(central, EmbeddedCentral::demoToday().toString(QStringLiteral("yyyyMMdd")));
+    const auto start = std::chrono::steady_clock::now();
+    {
+        std::vector<std::jthread> threads;
+        for (auto& desk : desks)
+            threads.emplace_back([&options, d = desk.get()] { d->sell(options); });
+    }
+    LoadResult result;
+    LoadFigures& f = result.figures;
+    f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    std::vector<double> latencies;
+    for (const auto& desk : desks) {
+        f.submissions += desk->figures.submissions;
+        f.printed += desk->figures.printed;
+        f.partAccepted += desk->figures.partAccepted;
+        f.nothingAccepted += desk->figures.nothingAccepted;
+        f.keptFailed += desk->figures.keptFailed;
+        f.printFailures += desk->files.failures;
+        latencies.insert(latencies.end(), desk->latenciesMs.begin(), desk->latenciesMs.end());
+    }
+    f.p50Ms = percentile(latencies, 0.5);
+    f.p95Ms = percentile(latencies, 0.95);
+    f.maxMs = latencies.empty() ? 0 : *std::max_element(latencies.begin(), latencies.end());
+
+    f.lostAnswers = lostAnswers.lost();
+
+    // What a desk left in doubt is settled at its next login.
+    int unsettled = 0;
+    for (const auto& desk : desks) {
+        f.inDoubtAtEnd += static_cast<int>(SaleJournal(desk->files).entries().size());
+        settleSaleJournal(desk->terminal);
+        unsettled += static_cast<int>(SaleJournal(desk->files).entries().size());
+    }
+    result.invariants = checkInvariants(central, desks, before);
+    result.invariants.inDoubt = unsettled;
+    if (unsettled > 0)
+        result.invariants.failures.push_back(std::to_string(unsettled) + " tickets still in doubt after settling");
+    return result;
+}
+
+std::string describe(const LoadOptions& o, const LoadResult& r) {
+    const LoadFigures& f = r.figures;
+    const InvariantReport& i = r.invariants;
+    std::ostringstream out;
+    out << "load: " << o.terminals << " terminals x " << o.ticketsEach << " tickets, " << o.playsPerTicket
+        << " plays each, room " << (o.roomPerNumber > 0 ? std::to_string(o.roomPerNumber) : std::string("house"))
+        << ", seed " << o.seed << ", print failures " << o.printFailuresPerMille << "/1000, lost answers "
+        << o.lostAnswersPerMille << "/1000\n";
+    out << "  submissions " << f.submissions << ", printed " << f.printed << ", part accepted " << f.partAccepted
+        << ", nothing accepted " << f.nothingAccepted << ", dropped after a failure " << f.keptFailed << "\n";
+    out << "  faults: " << f.printFailures << " print failures, " << f.lostAnswers << " lost answers; "
+        << f.inDoubtAtEnd << " in doubt when the desks stopped, " << i.inDoubt << " after settling\n";
+    out << "  " << f.seconds << " s, " << f.salesPerSecond() << " sales/s; per submission p50 " << f.p50Ms
+        << " ms, p95 " << f.p95Ms << " ms, max " << f.maxMs << " ms\n";
+    out << "invariants: " << i.recordedTickets << " tickets standing, " << i.cancelledTickets << " cancelled, "
+        << i.printedTickets << " printed\n";
+    for (const std::string& check : i.checks)
+        out << "  " << check << "\n";
+    for (const std::string& failure : i.failures)
+        out << "  - " << failure << "\n";
+    return out.str();
+}
+
+} // namespace zentavo::load

@@ -1,0 +1,63 @@
+#pragma once
+// A headless load run: K terminals, each on its own thread with its own Terminal, gateway and
+// desk user, selling tickets through the submission flow (no windows) against one embedded
+// central server on 127.0.0.1, each printing to a file in its own folder. After the run the
+// invariants of the sales are checked against the server's tables and the printed files.
+
+#include <QString>
+
+#include <string>
+#include <vector>
+
+namespace zentavo::load {
+
+struct LoadOptions {
+    int terminals = 2;
+    int ticketsEach = 10;
+    int playsPerTicket = 3;
+    // Room per number, draw and day of every animal product; 0 keeps the house's.
+    double roomPerNumber = 0;
+    unsigned seed = 1;
+    // Faults, in tickets per thousand: the ticket file cannot be opened (the terminal cancels
+    // the ticket), and the validation's answer is lost after the server recorded the ticket
+    // (the terminal's journal cancels it before the next sale; the operator sends again).
+    int printFailuresPerMille = 0;
+    int lostAnswersPerMille = 0;
+};
+
+struct LoadFigures {
+    int submissions = 0;   // print-key presses, resends included
+    int printed = 0;       // tickets printed to a file
+    int partAccepted = 0;  // answers that left short plays (resent)
+    int nothingAccepted = 0;
+    int keptFailed = 0;    // tickets dropped after a failure (nothing printed)
+    int printFailures = 0; // ticket files that could not be opened
+    int lostAnswers = 0;   // validation answers lost after the server recorded the ticket
+    int inDoubtAtEnd = 0;  // journal entries left when the desks stopped (settled as at a login)
+    double seconds = 0;    // wall time of the selling
+    double p50Ms = 0, p95Ms = 0, maxMs = 0; // per submission
+    double salesPerSecond() const { return seconds > 0 ? printed / seconds : 0; }
+};
+
+struct InvariantReport {
+    int recordedTickets = 0;
+    int cancelledTickets = 0;
+    int printedTickets = 0;
+    int inDoubt = 0; // journal entries still unsettled after the closing settlement
+    std::vector<std::string> checks;   // "name: ok" or "name: FAILED"
+    std::vector<std::string> failures; // each fault found, with its facts
+    bool ok() const { return failures.empty(); }
+};
+
+struct LoadResult {
+    LoadFigures figures;
+    InvariantReport invariants;
+};
+
+// The run; throws std::runtime_error when a terminal cannot log in.
+LoadResult runLoad(const LoadOptions& options);
+
+// Figures and invariant report as printed by the load benchmark.
+std::string describe(const LoadOptions& options, const LoadResult& result);
+
+} // namespace zentavo::load

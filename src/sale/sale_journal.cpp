@@ -1,0 +1,68 @@
+#include "sale/sale_journal.h"
+
+#include "connection/gateway.h"
+#include "connection/terminal.h"
+#include "platform/files.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <exception>
+
+namespace zentavo {
+
+SaleJournal::SaleJournal(Files& files, QString name) : files_(files), name_(std::move(name)) {}
+
+std::vector<JournalEntry> SaleJournal::entries() const {
+    std::vector<JournalEntry> found;
+    const std::optional<QByteArray> content = files_.readAll(name_);
+    if (!content) return found;
+    for (const QString& line : QString::fromLatin1(*content).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList fields = line.trimmed().split(QLatin1Char(';'));
+        bool number = false;
+        const qint32 ticket = fields.size() == 2 ? fields[1].toInt(&number) : 0;
+        if (number && !fields[0].isEmpty()) found.push_back({fields[0], ticket});
+    }
+    return found;
+}
+
+bool SaleJournal::add(const JournalEntry& entry) {
+    std::vector<JournalEntry> all = entries();
+    all.push_back(entry);
+    return write(all);
+}
+
+bool SaleJournal::remove(const JournalEntry& entry) {
+    std::vector<JournalEntry> all = entries();
+    std::erase(all, entry);
+    return write(all);
+}
+
+bool SaleJournal::write(const std::vector<JournalEntry>& entries) {
+    QString text;
+    for (const JournalEntry& entry : entries)
+        text += entry.WUsuario + QLatin1Char(';') + QString::number(entry.WTicket) + QLatin1Char('\n');
+    return files_.writeText(name_, text);
+}
+
+bool settleSaleJournal(Terminal& terminal) {
+    SaleJournal journal(terminal.platform.files);
+    const QString& user = terminal.state.WUsuario;
+    for (const JournalEntry& entry : journal.entries()) {
+        if (entry.WUsuario != user) continue;
+        Gateway& gateway = *terminal.gateway;
+        try {
+            gateway.CIERRA_RS();
+            gateway.callProcedure(QStringLiteral("MA_TAQ_ANULAR_0904"),
+                                  {Param::text(entry.WUsuario), Param::integer(entry.WTicket)});
+            gateway.CIERRA_RS();
+        } catch (const std::exception&) {
+            gateway.CIERRA_RS();
+            return false;
+        }
+        if (!journal.remove(entry)) return false;
+    }
+    return true;
+}
+
+} // namespace zentavo
