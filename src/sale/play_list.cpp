@@ -127,6 +127,11 @@ void PlayList::SUMA_TOTAL() {
     text9_ = QString::number(rows_.size());
 }
 
+void PlayList::append(const std::vector<PlayRow>& rows) {
+    rows_.insert(rows_.end(), rows.begin(), rows.end());
+    SUMA_TOTAL();
+}
+
 Removal PlayList::ELIMINA_ULTIMA() {
     if (secEntrada_ == 0) return Removal::Nothing;
     if (secEntrada_ == 1) return Removal::EmptyTicket;

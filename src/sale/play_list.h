@@ -91,6 +91,10 @@ public:
 
     void SUMA_TOTAL();
 
+    // Rows made elsewhere (the duplication's), after the rows held and in their order, then
+    // totals; neither sorted nor counted as an entry.
+    void append(const std::vector<PlayRow>& rows);
+
     // Removes the rows of the last entry. EmptyTicket when the ticket holds a single entry;
     // Removed asks the screen to clear the animal selection too.
     Removal ELIMINA_ULTIMA();

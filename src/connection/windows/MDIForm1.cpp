@@ -3,6 +3,7 @@
 #include "connection/gateway.h"
 #include "connection/main_clock.h"
 #include "connection/terminal.h"
+#include "messages/message_polling.h"
 
 #include <QAction>
 #include <QApplication>
@@ -165,10 +166,14 @@ void MDIForm1::Timer1_Timer() {
 }
 
 void MDIForm1::Timer2_Timer() {
-    if (terminal_.state.WEnLogin) return;
+    if (terminal_.state.WEnLogin || polling_) return;
+    // A tick that falls inside another statement (a window waiting on the server) is skipped.
     if (!terminal_.gateway || !terminal_.gateway->isConnected() || terminal_.gateway->operationInProgress())
         return;
-    // CONSULTA_MENSAJES: the bank's messages are polled here once the message rules are in place.
+    // The message window is modal: while it is open, the next ticks must not show it again.
+    polling_ = true;
+    messages::CONSULTA_MENSAJES(terminal_, [this] { terminal_.openWindow(QStringLiteral("TAQ22")); });
+    polling_ = false;
 }
 
 void MDIForm1::CALCULADORA_Click() {

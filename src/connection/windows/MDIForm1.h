@@ -74,6 +74,7 @@ private:
     QHash<QString, QMenu*> menus_;
     QHash<QString, QAction*> items_;
     bool leaving_ = false;
+    bool polling_ = false;
 };
 
 } // namespace zentavo

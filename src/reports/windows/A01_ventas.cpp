@@ -215,8 +215,8 @@ void A01_ventas::grid_RowActivated(int row) {
     if (!Option2[1]->isChecked() || row < 0 || row >= static_cast<int>(table_.rows.size())) return;
     const QStringList& cells = table_.rows[static_cast<std::size_t>(row)];
     lastDetail_ = {FECHA_AMD(cells[0]), static_cast<qint32>(cells[1].toInt()), static_cast<qint16>(cells[15].toInt())};
-    // Ticket detail hand-over: the detail window reads its selection from the terminal state
-    // (WDetalle) once it is on main; write lastDetail_ there before opening it.
+    // The detail window reads its selection from the terminal state.
+    terminal_.state.WDetalle = lastDetail_;
     terminal_.openWindow(QStringLiteral("A31_TICKET"));
 }
 

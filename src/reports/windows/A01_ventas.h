@@ -1,6 +1,7 @@
 #pragma once
 // Sales by cash desk and day, by ticket and by product, over a period; prints the first two.
 
+#include "connection/terminal_state.h"
 #include "reports/sales_report.h"
 
 #include <QWidget>
@@ -55,12 +56,7 @@ public:
     void Picture1_Click();
 
     // The ticket detail selection written by the last row opened: date, ticket, desk.
-    struct DetailSelection {
-        QString fecha;
-        qint32 ticket = 0;
-        qint16 caja = 0;
-    };
-    const DetailSelection& lastDetail() const { return lastDetail_; }
+    const TicketDetailSelection& lastDetail() const { return lastDetail_; }
     const SalesTable& table() const { return table_; }
 
 private:
@@ -79,7 +75,7 @@ private:
     bool detailed_ = false;
     bool activated_ = false;
     SalesTable table_;
-    DetailSelection lastDetail_;
+    TicketDetailSelection lastDetail_;
 };
 
 } // namespace zentavo::reports

@@ -3,10 +3,14 @@
 #include "catalog/catalog.h"
 #include "connection/gateway.h"
 #include "connection/terminal.h"
+#include "connection/terminal_links.h"
+#include "desk/windows/D11.h"
+#include "messages/message_polling.h"
 #include "sale/number_options.h"
 #include "sale/sale_keys.h"
 #include "sale/submission_records.h"
 #include "sale/windows/play_grid.h"
+#include "services/windows/A32_DUPLICA.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -70,23 +74,6 @@ bool operatorMoved(const QEvent* event) {
     return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
 }
 
-DriverSettings driverSettings(const InstallationSettings& settings) {
-    DriverSettings driver;
-    driver.driver = settings.odbcDriver;
-    switch (settings.encryption) {
-    case Encryption::Request:
-        driver.encryption = DriverSettings::Encryption::Request;
-        break;
-    case Encryption::Require:
-        driver.encryption = DriverSettings::Encryption::Require;
-        break;
-    case Encryption::Off:
-        driver.encryption = DriverSettings::Encryption::Off;
-        break;
-    }
-    return driver;
-}
-
 QFont courier(double points, bool bold) {
     QFont font(QStringLiteral("Courier New"));
     font.setStyleHint(QFont::TypeWriter);
@@ -128,8 +115,14 @@ bool cellLess(const QString& a, const QString& b) {
 
 A00_NewTak::A00_NewTak(Terminal& terminal, QWidget* parent)
     : QWidget(parent), terminal_(terminal),
-      session_(*terminal.catalog, terminal.state, terminal.settings.regional) {
+      session_(*terminal.catalog, terminal.state, terminal.settings.regional),
+      flow_(terminal, *this, D11::opener(this, terminal.settings.regional)) {
     setObjectName(QStringLiteral("A00_NewTak"));
+    imprimeTicket = [this] { flow_.IMPRIME_TICKET(); };
+    duplicaJugadas = [this] { DUPLICA_JUGADAS(terminal_, *this, this); };
+    consultaMensajes = [this] {
+        messages::CONSULTA_MENSAJES(terminal_, [this] { terminal_.openWindow(QStringLiteral("TAQ22")); });
+    };
     buildControls();
     Clock& clock = terminal_.platform.clock;
     TimerTAQ = clock.makeTimer([this] { TimerTAQ_Timer(); });
@@ -746,7 +739,12 @@ void A00_NewTak::MUESTRA_AVISO(const QString& text, int seconds) {
     Text99->show();
     Text99->raise();
     repaint();
+    if (seconds <= 0) return;
     terminal_.platform.clock.PAUSA(seconds);
+    hideNotice();
+}
+
+void A00_NewTak::hideNotice() {
     Text99->hide();
     repaint();
 }
@@ -759,6 +757,51 @@ void A00_NewTak::showStatusLine(const QString& text) {
 void A00_NewTak::startBlinking() {
     Timer100->setInterval(Timer100Interval);
     Timer100->setEnabled(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The submission's and the duplication's side of the screen
+
+std::vector<PlayGridRow> A00_NewTak::playRows() const {
+    return session_.plays().rows();
+}
+
+double A00_NewTak::ticketTotal() const {
+    return session_.plays().WTotal();
+}
+
+void A00_NewTak::setPlayRows(const std::vector<MarkedRow>& rows) {
+    PlayList& plays = session_.plays();
+    const int count = std::min(static_cast<int>(rows.size()), static_cast<int>(plays.rows().size()));
+    for (int i = 0; i < count; ++i)
+        plays.row(i) = rows[static_cast<size_t>(i)].columns;
+    plays.SUMA_TOTAL();
+    showPlays();
+    for (int i = 0; i < count; ++i) {
+        const QColor colour = rows[static_cast<size_t>(i)].red ? Red : grid->palette().color(QPalette::Text);
+        for (int column : {PlayColumn::Shown, PlayColumn::Accepted})
+            grid->item(i, column)->setForeground(colour);
+    }
+    grid->repaint();
+}
+
+void A00_NewTak::showTicketTotal(const QString& text) {
+    TEXT3->setText(text);
+    TEXT3->repaint();
+}
+
+void A00_NewTak::LIMPIA_TICKET() {
+    run([this] { return session_.LIMPIA_TICKET(); });
+}
+
+std::vector<TextRow> A00_NewTak::openDrawsForDuplication() {
+    run([this] { return session_.VERIFICA_CIERRE(); });
+    return Carga_Vecsel();
+}
+
+void A00_NewTak::appendDuplicatedPlays(const std::vector<PlayRow>& rows) {
+    session_.plays().append(rows);
+    showState();
 }
 
 void A00_NewTak::openWindow(const QString& code) {
@@ -1078,22 +1121,14 @@ void A00_NewTak::TimerTAQ_Timer() {
 void A00_NewTak::Timer500_Timer() {
     if (databaseBusy() || session_.plays().SecEntrada() != 0) return;
     if (terminal_.gateway && terminal_.gateway->isConnected()) {
-        PingContext ping{*terminal_.gateway,
-                         terminal_.state,
-                         driverSettings(terminal_.settings),
-                         [this] { terminal_.platform.programEnd.end(); },
-                         [this](int seconds) { terminal_.platform.clock.PAUSA(seconds); },
-                         [] { QCoreApplication::processEvents(); }};
+        PingContext ping = pingContext(terminal_);
         if (PING_TAQUILLA(ping, *this) == PingResult::ProgramEnded) return;
     }
     run([this] { return session_.VERIFICA_CIERRE(); });
 }
 
 void A00_NewTak::Timer100_Timer() {
-    if (Text22->text().startsWith(QLatin1Char('*')))
-        Text22->clear();
-    else
-        Text22->setText(avisos_envio::Agotadas);
+    Text22->setText(blinkPrompt(Text22->text()));
 }
 
 } // namespace zentavo

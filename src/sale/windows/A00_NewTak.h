@@ -8,9 +8,10 @@
 // screen sees every key first: an application-wide event filter takes the keys aimed at the
 // screen or its children, acts on the commands and drops what the entry fields must not get.
 
-#include "connection/ping.h"
 #include "sale/sale_screen.h"
 #include "sale/sale_session.h"
+#include "sale/submission_flow.h"
+#include "services/play_duplication.h"
 
 #include <QColor>
 #include <QWidget>
@@ -36,7 +37,9 @@ struct Terminal;
 class Timer;
 class PlayGrid;
 
-class A00_NewTak : public QWidget, public SaleStatusLine {
+// The screen is the submission's SaleScreen (and so the status line, SaleStatusLine, that the
+// payment and the cancellation find among the main window's children) and the duplication's host.
+class A00_NewTak : public QWidget, public SaleScreen, public duplication::DuplicationHost {
     Q_OBJECT
 public:
     // Runs the load: waiting time, two decimals, the message poll of the login, caption, size.
@@ -47,15 +50,14 @@ public:
     // top 10, left 500 twips. Called once the screen is a child of the main window's area.
     void placeInMainWindow();
 
-    // The parts of the screen other parts of the terminal fill in.
-    // IMPRIME_TICKET: F12, "+" and Picture5 start the ticket submission through it.
-    std::function<void()> imprimeTicket = [] {};
-    // DUPLICA_JUGADAS: key D and Command5 open the play duplication through it.
-    std::function<void()> duplicaJugadas = [] {};
+    // The parts of the screen other parts of the terminal fill in; tests replace them.
+    // IMPRIME_TICKET: F12, "+" and Picture5 start the ticket submission.
+    std::function<void()> imprimeTicket;
+    // DUPLICA_JUGADAS: key D and Command5 open the play duplication (window A32_DUPLICA).
+    std::function<void()> duplicaJugadas;
     // CONSULTA_MENSAJES: the bank's messages, polled at load during the login and after every
-    // LIMPIA_TICKET. The message poll is not part of the terminal yet; until it is, this polls
-    // nothing.
-    std::function<void()> consultaMensajes = [] {};
+    // LIMPIA_TICKET.
+    std::function<void()> consultaMensajes;
     // The colour dialog of CAMBIA_COLOR; nothing when the operator cancels.
     std::function<std::optional<QColor>(const QColor& current)> chooseColour;
 
@@ -70,12 +72,25 @@ public:
     // the window asked for, in this order.
     void apply(const ScreenUpdate& update);
 
-    // MUESTRA_AVISO: the text in Text99 for some seconds, during which the screen stands still.
-    void MUESTRA_AVISO(const QString& text, int seconds);
-    // Text22, written and repainted at once (also the reconnection's attempts).
+    // SaleScreen, for the submission.
+    std::vector<PlayGridRow> playRows() const override;
+    double ticketTotal() const override;
+    void setPlayRows(const std::vector<MarkedRow>& rows) override;
+    void showTicketTotal(const QString& text) override;
+    // MUESTRA_AVISO: the text in Text99; with seconds > 0 the screen stands still that long and
+    // hides it again, with 0 it stays until hideNotice() or the next notice.
+    void MUESTRA_AVISO(const QString& text, int seconds) override;
+    void hideNotice() override;
+    // Text22, written and repainted at once (also the reconnection's attempts, the payment and
+    // the cancellation).
     void showStatusLine(const QString& text) override;
     // Timer100: the status line blinks until the ticket is emptied (after a partial answer).
-    void startBlinking();
+    void startBlinking() override;
+    void LIMPIA_TICKET() override;
+
+    // DuplicationHost: the open draws (after the closing check) and the rows brought back.
+    std::vector<TextRow> openDrawsForDuplication() override;
+    void appendDuplicatedPlays(const std::vector<PlayRow>& rows) override;
 
     // The open draws handed to the play duplication, every one of them.
     std::vector<TextRow> Carga_Vecsel() const { return session_.selection().Carga_Vecsel(); }
@@ -177,6 +192,7 @@ private:
 
     Terminal& terminal_;
     SaleSession session_;
+    SubmissionFlow flow_;
     ClosingCountdown closingCount_;
     std::unique_ptr<Timer> TimerTAQ;
     std::unique_ptr<Timer> Timer500;

@@ -2,10 +2,10 @@
 
 #include "connection/gateway.h"
 #include "connection/terminal.h"
+#include "connection/terminal_links.h"
 #include "connection/windows/MDIForm1.h"
 #include "connection/windows/TaqPing.h"
 
-#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -47,25 +47,7 @@ StatusLineWriter statusLineOf(MDIForm1& frame) {
 
 PingResult pingServerTime(Terminal& terminal, QWidget* parent) {
     Platform& platform = terminal.platform;
-    DriverSettings driver;
-    driver.driver = terminal.settings.odbcDriver;
-    switch (terminal.settings.encryption) {
-    case Encryption::Off:
-        driver.encryption = DriverSettings::Encryption::Off;
-        break;
-    case Encryption::Request:
-        driver.encryption = DriverSettings::Encryption::Request;
-        break;
-    case Encryption::Require:
-        driver.encryption = DriverSettings::Encryption::Require;
-        break;
-    }
-    PingContext context{*terminal.gateway,
-                        terminal.state,
-                        driver,
-                        [&platform] { platform.programEnd.end(); },
-                        [&platform](int seconds) { platform.clock.PAUSA(seconds); },
-                        [] { QApplication::processEvents(); }};
+    PingContext context = pingContext(terminal);
     TaqPing taqPing([&platform] { platform.programEnd.end(); }, parent);
     return PING_TIEMPO(context, taqPing);
 }
