@@ -1,11 +1,12 @@
 #pragma once
-// A desk for the window tests: the demo central server in this process (its databases copied
-// from one template made once per run, so every test starts from the same data), and a terminal
-// over the fake platform with its main window. The updater file exists, the machine serial is
-// the demo's first one, and the remembered server address is the test server's.
+// A desk for the login window tests: a terminal over the fake platform with its main window,
+// before the login, talking to the embedded central server of tests/support. The updater file
+// exists, the machine serial is the demo's first one, and the remembered server address is
+// the test server's.
 
-#include "banca/contract/contract.h"
-#include "banca/contract/demo_server.h"
+#include "support/embedded_central.h"
+#include "support/terminal_fixture.h"
+
 #include "connection/login.h"
 #include "connection/terminal.h"
 #include "connection/windows/A00_LOGIN.h"
@@ -13,61 +14,26 @@
 #include "platform/fake_platform.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QLineEdit>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <memory>
 
 namespace zentavo::testing_support {
 
 namespace demo = banca::contract::demo;
+using testsupport::EmbeddedCentral;
 
 inline QString q(const char* text) {
     return QString::fromUtf8(text);
 }
 
-// The demo databases, made once; each server works on its own copy.
-inline QString demoTemplate() {
-    static QTemporaryDir dir;
-    static const QString path = [] {
-        banca::Clock clock;
-        banca::contract::createDemoDatabases(dir.path().toStdString(), clock.now());
-        return dir.path();
-    }();
-    return path;
+// The server address as the operator types it (the login appends the default port).
+inline QString typedAddress(const EmbeddedCentral& central) {
+    return QStringLiteral("127.0.0.1:%1").arg(central.port());
 }
 
-class DemoCentral {
-public:
-    DemoCentral() {
-        const QDir from(demoTemplate());
-        for (const QString& name : from.entryList(QDir::Files))
-            QFile::copy(from.filePath(name), dir_.filePath(name));
-        server_ = std::make_unique<banca::contract::DemoServer>(dir_.path().toStdString(), 0);
-        admin_ = std::make_unique<banca::contract::Admin>(server_->salesDatabasePath());
-    }
-    std::uint16_t port() const { return server_->port(); }
-    QString address() const { return QStringLiteral("127.0.0.1:%1").arg(port()); }
-    banca::contract::Admin& admin() { return *admin_; }
-    void stop() { server_.reset(); }
-
-private:
-    QTemporaryDir dir_;
-    std::unique_ptr<banca::contract::DemoServer> server_;
-    std::unique_ptr<banca::contract::Admin> admin_;
-};
-
 inline InstallationSettings deskSettings() {
-    InstallationSettings settings;
-    settings.databaseUser = q(demo::kTerminalLogin);
-    settings.databasePassword = q(demo::kTerminalPassword);
-    settings.masterCode = q(demo::kMasterCode);
-    settings.setSystemClock = false;
-    return settings;
+    return testsupport::TerminalFixture::demoSettings();
 }
 
 // A terminal with its main window, the login not yet open.

@@ -21,7 +21,7 @@ namespace {
 class LoginWindow : public ::testing::Test {
 public:
     std::unique_ptr<Desk> desk(InstallationSettings settings = deskSettings()) {
-        return std::make_unique<Desk>(central.address(), std::move(settings));
+        return std::make_unique<Desk>(typedAddress(central), std::move(settings));
     }
     void bind(const char* serial, const char* user) {
         central.admin().execute(std::string("INSERT INTO REGISTROS_USUARIOS VALUES ('") + serial + "', '" +
@@ -36,7 +36,7 @@ public:
         return {};
     }
 
-    DemoCentral central;
+    EmbeddedCentral central;
     const QString user1 = q(demo::kUser1);
     const QString password1 = q(demo::kPassword1);
     const QString serial1 = q(demo::kDiskSerial1);
@@ -60,7 +60,7 @@ TEST_F(LoginWindow, LookupAnswersOfEightToEightyCharactersReplaceTheRememberedAd
                                     c.answer);
         A00_LOGIN* login = d->openLogin();
         ASSERT_NE(login, nullptr);
-        EXPECT_EQ(login->Text1->text(), c.accepted ? c.answer : central.address()) << c.answer.size();
+        EXPECT_EQ(login->Text1->text(), c.accepted ? c.answer : typedAddress(central)) << c.answer.size();
         EXPECT_EQ(login->Text3->text(), c.accepted ? c.answer : QString()) << c.answer.size();
         const bool warned = d->fake.clock.pauses() == std::vector<std::chrono::milliseconds>{2s};
         EXPECT_EQ(warned, !c.accepted) << c.answer.size();
@@ -83,7 +83,7 @@ TEST_F(LoginWindow, OpensPreFilledWithoutAPasswordAndTheMenusOff) {
         EXPECT_FALSE(d->frame.menu(QLatin1String(menu))->isEnabled()) << menu;
     EXPECT_TRUE(d->frame.menu(QStringLiteral("Salida"))->isEnabled());
     // No lookup URL in the installation: the remembered address stays, with the message.
-    EXPECT_EQ(login->Text1->text(), central.address());
+    EXPECT_EQ(login->Text1->text(), typedAddress(central));
     EXPECT_EQ(d->fake.clock.pauses(), std::vector<std::chrono::milliseconds>{2s});
 }
 
@@ -155,7 +155,7 @@ TEST_F(LoginWindow, AfterLoginTheMainWindowRunsTheClock) {
     EXPECT_EQ(s.WUsuario, user1);
     EXPECT_EQ(s.WAgencia, q(demo::kAgency));
     EXPECT_EQ(s.WBaseDatos, QStringLiteral("RULET"));
-    EXPECT_EQ(s.WServidor, central.address() + QStringLiteral(",1433"));
+    EXPECT_EQ(s.WServidor, typedAddress(central) + QStringLiteral(",1433"));
     EXPECT_EQ(s.WNombreVendedor, QStringLiteral("AGENCIA LA FORTUNA"));
     EXPECT_EQ(s.WCaja, 1);
     EXPECT_FALSE(s.WPrivilegiado);
