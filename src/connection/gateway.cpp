@@ -28,6 +28,14 @@ void Gateway::connect(const OdbcConnectionString& connectionString) {
     auto fresh = std::make_unique<odbc::Connection>(env_);
     fresh->connect(connectionString.text, connectionString.masked, connectionString.secrets, timeouts::connection);
     connection_ = std::move(fresh);
+    if (!sessionLogin_) return;
+    try {
+        sessionLogin_(*this);
+        CIERRA_RS();
+    } catch (...) {
+        disconnect();
+        throw;
+    }
 }
 
 void Gateway::disconnect() {

@@ -29,6 +29,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace zentavo {
@@ -62,7 +63,11 @@ public:
     // Closes and discards the one connection if there is one, then opens a new one (the
     // connection timeout is timeouts::connection). Throws DbError when it cannot connect;
     // the connection is then closed.
+    // Once a session login is set, every later connection runs it right after opening (a
+    // failure of it fails the connection): the central server knows a terminal by the login
+    // procedure it ran on that connection, so a reconnected terminal logs its session in again.
     void connect(const OdbcConnectionString& connectionString);
+    void setSessionLogin(std::function<void(Gateway&)> login) { sessionLogin_ = std::move(login); }
     void disconnect();
     bool isConnected() const;
     bool isDead() const;
@@ -122,6 +127,7 @@ private:
     std::unique_ptr<odbc::Connection> connection_;
     Recordset rs_;
     int guards_ = 0;
+    std::function<void(Gateway&)> sessionLogin_;
 };
 
 } // namespace zentavo

@@ -82,6 +82,11 @@ void TerminalFixture::loginAs(const QString& user, const QString& password) {
     s.WNombreVendedor = g.rs().field(QStringLiteral("vendedor")).toString();
     s.WNuevaVersion = g.rs().field(QStringLiteral("NewVersion")).toString();
     g.CIERRA_RS();
+    g.setSessionLogin([user, password, serial = s.WSerialDisco, version = s.WVersion](Gateway& again) {
+        again.callProcedure(QStringLiteral("RULET_CONTROL_LOGIN_TAQUILLA_250801"),
+                            {Param::smallInt(1), Param::text(user), Param::text(password), Param::text(serial),
+                             Param::text(version)});
+    });
 
     refreshClock();
 

@@ -1,5 +1,7 @@
 #include "connection/windows/A00_LOGIN.h"
 
+#include <stdexcept>
+
 #include "catalog/catalog_load.h"
 #include "sale/sale_journal.h"
 #include "connection/formats.h"
@@ -329,6 +331,13 @@ bool A00_LOGIN::CONTROL_LOGIN() {
         break;
     }
     s.WPrivilegiado = sent.privileged;
+    // The central server knows this desk by the login it ran on the connection: a reconnection
+    // (the pings') logs the new connection in again with the same values.
+    terminal_.gateway->setSessionLogin([user = USUARIO->text(), password = sent.password,
+                                        serial = s.WSerialDisco, version = s.WVersion](Gateway& gateway) {
+        if (login::CONTROL_LOGIN(gateway, user, password, serial, version).verdict != login::LoginVerdict::Accepted)
+            throw std::runtime_error("the central server no longer accepts this desk's login");
+    });
     return true;
 }
 
