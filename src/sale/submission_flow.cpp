@@ -1,5 +1,7 @@
 #include "sale/submission_flow.h"
 
+#include "connection/terminal_links.h"
+
 #include "catalog/catalog.h"
 #include "connection/dates.h"
 #include "connection/gateway.h"
@@ -40,23 +42,6 @@ namespace {
 constexpr std::chrono::seconds TicketNumberTimeout{30};
 constexpr int SerialMax = 9999;
 
-DriverSettings driverSettings(const InstallationSettings& settings) {
-    DriverSettings driver;
-    driver.driver = settings.odbcDriver;
-    switch (settings.encryption) {
-    case Encryption::Request:
-        driver.encryption = DriverSettings::Encryption::Request;
-        break;
-    case Encryption::Require:
-        driver.encryption = DriverSettings::Encryption::Require;
-        break;
-    case Encryption::Off:
-        driver.encryption = DriverSettings::Encryption::Off;
-        break;
-    }
-    return driver;
-}
-
 std::vector<MarkedRow> unmarked(const std::vector<PlayGridRow>& rows) {
     std::vector<MarkedRow> marked;
     marked.reserve(rows.size());
@@ -74,15 +59,7 @@ double roundedToCents(double amount) {
 SubmissionFlow::SubmissionFlow(Terminal& terminal, SaleScreen& screen, ChangeWindowOpener changeWindow)
     : terminal_(terminal), screen_(screen), changeWindow_(std::move(changeWindow)) {}
 
-PingContext SubmissionFlow::pingContext() {
-    Platform& platform = terminal_.platform;
-    return PingContext{*terminal_.gateway,
-                       terminal_.state,
-                       driverSettings(terminal_.settings),
-                       [&platform] { platform.programEnd.end(); },
-                       [&platform](int seconds) { platform.clock.PAUSA(seconds); },
-                       [] { QCoreApplication::processEvents(); }};
-}
+PingContext SubmissionFlow::pingContext() { return zentavo::pingContext(terminal_); }
 
 void SubmissionFlow::IMPRIME_TICKET() {
     if (screen_.playRows().empty()) {
