@@ -10,7 +10,6 @@
 #include "printing/ticket_layout.h"
 #include "sale/sale_journal.h"
 
-#include <QCoreApplication>
 
 #include <cmath>
 #include <exception>
