@@ -23,8 +23,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -90,27 +88,18 @@ A01_ventas::A01_ventas(Terminal& terminal, QWidget* parent) : QWidget(parent), t
     connect(List1, &QListWidget::itemClicked, this, &A01_ventas::List1_Click);
 
     Check1 = new QCheckBox(QStringLiteral("Ver todas las Taquillas"));
-    Text6[1] = new QLineEdit(QStringLiteral(" Ver una Taquilla="));
-    Text6[1]->setReadOnly(true);
-    Text6[1]->setFocusPolicy(Qt::NoFocus);
-    Text6[0] = new QLineEdit;
-    Text6[0]->setMaxLength(2);
-    Text6[0]->setFixedWidth(40);
+    const DeskField deskField = makeDeskField();
+    Text6[1] = deskField.label;
+    Text6[0] = deskField.desk;
 
     Command1 = new QPushButton(QStringLiteral("Run"));
     Command1->setDefault(true);
     connect(Command1, &QPushButton::clicked, this, &A01_ventas::Command1_Click);
 
-    Picture1 = new QToolButton;
-    Picture1->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-    Picture1->setToolTip(QStringLiteral("Imprimir"));
+    Picture1 = makePrintPicture(this);
     connect(Picture1, &QToolButton::clicked, this, &A01_ventas::Picture1_Click);
 
-    sale = new QPushButton(QStringLiteral("Salir"));
-    CancelButton = new QPushButton(QStringLiteral("Salir"));
-    connect(sale, &QPushButton::clicked, this, &QWidget::close);
-    connect(CancelButton, &QPushButton::clicked, this, &QWidget::close);
-    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, sale, &QPushButton::click);
+    std::tie(sale, CancelButton) = makeExitButtons(this);
 
     grid = new ReportGrid;
     connect(grid, &ReportGrid::rowActivated, this, &A01_ventas::grid_RowActivated);

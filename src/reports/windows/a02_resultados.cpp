@@ -22,8 +22,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -77,24 +75,15 @@ a02_resultados::a02_resultados(Terminal& terminal, QWidget* parent) : QWidget(pa
     connect(List1, &QListWidget::itemClicked, this, &a02_resultados::List1_Click);
     Check1 = new QCheckBox(QStringLiteral("Resumen por Cajas"));
     connect(Check1, &QCheckBox::clicked, this, &a02_resultados::Check1_Click);
-    Text6[1] = new QLineEdit(QStringLiteral(" Ver una Taquilla="));
-    Text6[1]->setReadOnly(true);
-    Text6[1]->setFocusPolicy(Qt::NoFocus);
-    Text6[0] = new QLineEdit;
-    Text6[0]->setMaxLength(2);
-    Text6[0]->setFixedWidth(40);
+    const DeskField deskField = makeDeskField();
+    Text6[1] = deskField.label;
+    Text6[0] = deskField.desk;
     RUN = new QPushButton(QStringLiteral("RUN"));
     RUN->setDefault(true);
     connect(RUN, &QPushButton::clicked, this, &a02_resultados::RUN_Click);
-    Picture1 = new QToolButton;
-    Picture1->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-    Picture1->setToolTip(QStringLiteral("Imprimir"));
+    Picture1 = makePrintPicture(this);
     connect(Picture1, &QToolButton::clicked, this, &a02_resultados::Picture1_Click);
-    sale = new QPushButton(QStringLiteral("Salir"));
-    CancelButton = new QPushButton(QStringLiteral("Salir"));
-    connect(sale, &QPushButton::clicked, this, &QWidget::close);
-    connect(CancelButton, &QPushButton::clicked, this, &QWidget::close);
-    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, sale, &QPushButton::click);
+    std::tie(sale, CancelButton) = makeExitButtons(this);
     grid = new ReportGrid;
 
     auto* left = new QVBoxLayout;

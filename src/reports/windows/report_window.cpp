@@ -1,4 +1,9 @@
 #include "reports/windows/report_window.h"
+#include <QToolButton>
+#include <QStyle>
+#include <QShortcut>
+#include <QPushButton>
+#include <QLineEdit>
 
 #include "connection/terminal.h"
 #include "reports/windows/ReportGrid.h"
@@ -84,6 +89,32 @@ void showPrintFailure(Terminal& terminal) {
 
 void showInvalidNumber(Terminal& terminal, const QString& what) {
     terminal.platform.messageBoxes.show({.text = what, .title = {}, .icon = MessageIcon::Warning});
+}
+
+DeskField makeDeskField() {
+    DeskField field{new QLineEdit(QStringLiteral(" Ver una Taquilla=")), new QLineEdit};
+    field.label->setReadOnly(true);
+    field.label->setFocusPolicy(Qt::NoFocus);
+    field.desk->setMaxLength(2);
+    field.desk->setFixedWidth(40);
+    return field;
+}
+
+QToolButton* makePrintPicture(QWidget* window) {
+    auto* picture = new QToolButton;
+    picture->setIcon(window->style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    picture->setToolTip(QStringLiteral("Imprimir"));
+    return picture;
+}
+
+std::pair<QPushButton*, QPushButton*> makeExitButtons(QWidget* window) {
+    auto* sale = new QPushButton(QStringLiteral("Salir"));
+    auto* cancel = new QPushButton(QStringLiteral("Salir"));
+    QObject::connect(sale, &QPushButton::clicked, window, &QWidget::close);
+    QObject::connect(cancel, &QPushButton::clicked, window, &QWidget::close);
+    QObject::connect(new QShortcut(QKeySequence(Qt::Key_Escape), window), &QShortcut::activated, sale,
+                     &QPushButton::click);
+    return {sale, cancel};
 }
 
 } // namespace zentavo::reports

@@ -7,9 +7,13 @@
 
 #include <exception>
 #include <functional>
+#include <utility>
 
 class QWidget;
 class QMdiSubWindow;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
 
 namespace zentavo {
 struct Terminal;
@@ -46,6 +50,16 @@ private:
 };
 
 // "No se pudo ..." with the server's message, critical icon.
+// The controls the sales and results windows share: the desk field with its label box, the
+// print picture, and the two "Salir" buttons (Esc clicks the first); both close the window.
+struct DeskField {
+    QLineEdit* label;
+    QLineEdit* desk;
+};
+DeskField makeDeskField();
+QToolButton* makePrintPicture(QWidget* window);
+std::pair<QPushButton*, QPushButton*> makeExitButtons(QWidget* window);
+
 void showStatementFailure(Terminal& terminal, const std::exception& error);
 // The print failure message, critical icon.
 void showPrintFailure(Terminal& terminal);
