@@ -54,6 +54,13 @@ std::unique_ptr<TextOutput> LocalFiles::openForOutput(const QString& name) {
     return open(name, QIODevice::WriteOnly | QIODevice::Truncate);
 }
 
+bool LocalFiles::remove(const QString& name) {
+    const QString path = paths_.local(name);
+    if (path.isEmpty()) return false;
+    QFile file(path);
+    return !file.exists() || file.remove();
+}
+
 std::unique_ptr<TextOutput> LocalFiles::openForAppend(const QString& name) {
     return open(name, QIODevice::WriteOnly | QIODevice::Append);
 }
@@ -87,6 +94,11 @@ std::unique_ptr<TextOutput> FakeFiles::openForOutput(const QString& name) {
     auto buffer = std::make_unique<QBuffer>(&content);
     buffer->open(QIODevice::WriteOnly);
     return std::make_unique<TextOutput>(std::move(buffer));
+}
+
+bool FakeFiles::remove(const QString& name) {
+    files_.erase(name);
+    return true;
 }
 
 std::unique_ptr<TextOutput> FakeFiles::openForAppend(const QString& name) {

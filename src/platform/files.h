@@ -40,6 +40,8 @@ public:
     bool appendText(const QString& name, const QString& text);
     // Opens a file (created or overwritten) or a device for output; null when it cannot.
     virtual std::unique_ptr<TextOutput> openForOutput(const QString& name) = 0;
+    // Deletes the file; true when there is none afterwards (there was none, or it was deleted).
+    virtual bool remove(const QString& name) = 0;
 
 protected:
     virtual std::unique_ptr<TextOutput> openForAppend(const QString& name) = 0;
@@ -51,6 +53,7 @@ public:
     bool exists(const QString& name) const override;
     std::optional<QByteArray> readAll(const QString& name) const override;
     std::unique_ptr<TextOutput> openForOutput(const QString& name) override;
+    bool remove(const QString& name) override;
 
 protected:
     std::unique_ptr<TextOutput> openForAppend(const QString& name) override;
@@ -66,6 +69,7 @@ public:
     bool exists(const QString& name) const override;
     std::optional<QByteArray> readAll(const QString& name) const override;
     std::unique_ptr<TextOutput> openForOutput(const QString& name) override;
+    bool remove(const QString& name) override;
 
     void add(const QString& name, const QByteArray& content = {}) { files_[name] = content; }
     QByteArray content(const QString& name) const;

@@ -39,6 +39,9 @@ bool SaleJournal::remove(const JournalEntry& entry) {
 }
 
 bool SaleJournal::write(const std::vector<JournalEntry>& entries) {
+    // An empty journal is no file: deleting the file costs a small part of truncating it, and
+    // the journal empties after every sale.
+    if (entries.empty()) return files_.remove(name_);
     QString text;
     for (const JournalEntry& entry : entries)
         text += entry.WUsuario + QLatin1Char(';') + QString::number(entry.WTicket) + QLatin1Char('\n');

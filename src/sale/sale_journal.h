@@ -6,7 +6,7 @@
 // is cancelled on the server (MA_TAQ_ANULAR_0904 answers quietly for a number never
 // recorded) before anything more is sold, and at the next login.
 //
-// One line per ticket: "<WUsuario>;<WTicket>".
+// One line per ticket: "<WUsuario>;<WTicket>"; no file when no ticket is in doubt.
 
 #include <QString>
 
