@@ -1,11 +1,14 @@
 #include "load_driver.h"
 
+#include "support/server_process.h"
 #include "support/terminal_fixture.h"
 
 #include "catalog/catalog.h"
 #include "connection/formats.h"
 #include "connection/gateway.h"
 #include "connection/terminal.h"
+#include "connection/terminal_links.h"
+#include "platform/fake_clock.h"
 #include "platform/files.h"
 #include "sale/sale_journal.h"
 #include "sale/submission_flow.h"
@@ -22,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -33,6 +37,7 @@ namespace zentavo::load {
 namespace {
 
 using testsupport::EmbeddedCentral;
+using testsupport::ServerProcess;
 using testsupport::TerminalFixture;
 
 const QString TicketFile = QStringLiteral("C:/TICKET.TXT");
@@ -72,7 +77,9 @@ public:
             total += cellAmount(row.columns[8]);
     }
     void showTicketTotal(const QString&) override {}
-    void showStatusLine(const QString&) override {}
+    void showStatusLine(const QString& text) override {
+        if (text == avisos_envio::ErrorValidando) ++failedSubmissions;
+    }
     void MUESTRA_AVISO(const QString&, int) override {}
     void hideNotice() override {}
     void startBlinking() override { blinking = true; }
@@ -99,6 +106,18 @@ public:
     std::vector<MarkedRow> rows;
     double total = 0;
     bool blinking = false;
+    int failedSubmissions = 0;
+};
+
+// The desk's clock: its pauses (between reconnection attempts) last a tenth of their time, so
+// that a desk whose link is down neither spins nor waits whole seconds.
+class ShortPauses : public FakeClock {
+public:
+    using FakeClock::FakeClock;
+    void wait(std::chrono::milliseconds duration) override {
+        FakeClock::wait(duration);
+        std::this_thread::sleep_for(duration / 10);
+    }
 };
 
 // The desk's files, where the ticket file cannot be opened now and then.
@@ -157,6 +176,86 @@ private:
     int lost_ = 0;
 };
 
+// Kills and freezes the server process at random moments while the desks sell: each kind of
+// fault on its own schedule, the waits between them drawn around the mean.
+class ServerFaults {
+public:
+    ServerFaults(ServerProcess& server, const LoadOptions& options)
+        : server_(server), options_(options), engine_(options.seed ^ 0x27d4eb2dU),
+          thread_([this](std::stop_token stop) { run(stop); }) {}
+    ~ServerFaults() { finish(); }
+    ServerFaults(const ServerFaults&) = delete;
+    ServerFaults& operator=(const ServerFaults&) = delete;
+
+    // No more faults; the server is left running and answering.
+    void finish() {
+        if (!thread_.joinable()) return;
+        thread_.request_stop();
+        thread_.join();
+        server_.thaw();
+        restart();
+    }
+    int kills = 0;
+    int freezes = 0;
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    Clock::time_point next(Clock::time_point from, int meanMs) {
+        if (meanMs <= 0) return Clock::time_point::max();
+        return from + std::chrono::milliseconds(std::uniform_int_distribution<int>(meanMs / 2, meanMs * 3 / 2)(engine_));
+    }
+    // Sleeps until `until` or a stop; false on a stop.
+    static bool sleepUntil(const std::stop_token& stop, Clock::time_point until) {
+        while (!stop.stop_requested()) {
+            const auto now = Clock::now();
+            if (now >= until) return true;
+            std::this_thread::sleep_for(std::min<Clock::duration>(until - now, std::chrono::milliseconds(10)));
+        }
+        return false;
+    }
+    int between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(engine_); }
+
+    // Started again whatever it takes: the desks wait for it without limit. A start fails when
+    // another program took the port in the meantime; it is free again soon after.
+    void restart() {
+        while (!server_.running()) {
+            try {
+                server_.start();
+            } catch (const std::exception&) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
+    }
+
+    void run(const std::stop_token& stop) {
+        auto nextKill = next(Clock::now(), options_.killEveryMs);
+        auto nextFreeze = next(Clock::now(), options_.freezeEveryMs);
+        while (sleepUntil(stop, std::min(nextKill, nextFreeze))) {
+            if (nextKill <= nextFreeze) {
+                server_.kill();
+                ++kills;
+                std::this_thread::sleep_for(std::chrono::milliseconds(between(0, 300)));
+                restart();
+                nextKill = next(Clock::now(), options_.killEveryMs);
+            } else {
+                server_.freeze();
+                ++freezes;
+                const bool going = sleepUntil(stop, Clock::now() + std::chrono::milliseconds(
+                                                                       between(50, std::max(50, options_.maxFreezeMs))));
+                server_.thaw();
+                if (!going) return;
+                nextFreeze = next(Clock::now(), options_.freezeEveryMs);
+            }
+        }
+    }
+
+    ServerProcess& server_;
+    const LoadOptions& options_;
+    std::mt19937 engine_;
+    std::jthread thread_;
+};
+
 PathSettings folderPaths(const QString& folder) {
     PathSettings paths;
     paths.drives.insert(QStringLiteral("C"), folder);
@@ -168,7 +267,7 @@ struct LoadTerminal {
     LoadTerminal(EmbeddedCentral& central, const QString& user, unsigned seed, int printFailuresPerMille)
         : login(central), paths(folderPaths(folder.path())), files(paths, printFailuresPerMille, seed ^ 0x9e3779b9U),
           random(seed),
-          platform{login.fake.clock,   login.fake.messageBoxes, login.fake.programEnd, login.fake.userSettings,
+          platform{clock,              login.fake.messageBoxes, login.fake.programEnd, login.fake.userSettings,
                    files,              login.fake.processes,    login.fake.systemTime, login.fake.volumes,
                    login.fake.http,    login.fake.printer,      random,                paths},
           terminal(platform, TerminalFixture::demoSettings()), plays(seed ^ 0x5bd1e995U) {
@@ -232,6 +331,7 @@ struct LoadTerminal {
     }
 
     TerminalFixture login;
+    ShortPauses clock{EmbeddedCentral::demoToday()};
     QTemporaryDir folder;
     PathMap paths;
     FlakyFiles files;
@@ -487,21 +587,32 @@ double percentile(std::vector<double> values, double share) {
 
 LoadResult runLoad(const LoadOptions& options) {
     if (options.terminals < 1 || options.terminals > 99) throw std::runtime_error("terminals: 1 to 99");
+    const bool serverFaults = options.killEveryMs > 0 || options.freezeEveryMs > 0;
+    const bool inChild = options.serverProcess || serverFaults;
+    if (inChild && options.lostAnswersPerMille > 0)
+        throw std::runtime_error("lost answers need the server in this process");
     EmbeddedCentral central;
     const LostAnswers lostAnswers(central.engine().registry(), options.lostAnswersPerMille, options.seed);
     if (options.roomPerNumber > 0)
         for (int product : AnimalProducts)
             central.admin().applyHouseSetting("room." + std::to_string(product),
                                               std::to_string(options.roomPerNumber));
+    std::vector<QString> users;
+    for (int i = 0; i < options.terminals; ++i)
+        users.push_back(deskUser(central, i));
+    std::optional<ServerProcess> server;
+    if (inChild) server.emplace(central);
 
     std::vector<std::unique_ptr<LoadTerminal>> desks;
     for (int i = 0; i < options.terminals; ++i)
-        desks.push_back(std::make_unique<LoadTerminal>(central, deskUser(central, i),
+        desks.push_back(std::make_unique<LoadTerminal>(central, users[static_cast<size_t>(i)],
                                                        options.seed * 7919U + static_cast<unsigned>(i),
                                                        options.printFailuresPerMille));
 
     const qint64 before = lastTicket(central, EmbeddedCentral::demoToday().toString(QStringLiteral("yyyyMMdd")));
     const auto start = std::chrono::steady_clock::now();
+    std::optional<ServerFaults> faults;
+    if (serverFaults) faults.emplace(*server, options);
     {
         std::vector<std::jthread> threads;
         for (auto& desk : desks)
@@ -510,6 +621,11 @@ LoadResult runLoad(const LoadOptions& options) {
     LoadResult result;
     LoadFigures& f = result.figures;
     f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (faults) {
+        faults->finish();
+        f.serverKills = faults->kills;
+        f.serverFreezes = faults->freezes;
+    }
 
     std::vector<double> latencies;
     for (const auto& desk : desks) {
@@ -518,6 +634,7 @@ LoadResult runLoad(const LoadOptions& options) {
         f.partAccepted += desk->figures.partAccepted;
         f.nothingAccepted += desk->figures.nothingAccepted;
         f.keptFailed += desk->figures.keptFailed;
+        f.failedSubmissions += desk->screen.failedSubmissions;
         f.printFailures += desk->files.failures;
         latencies.insert(latencies.end(), desk->latenciesMs.begin(), desk->latenciesMs.end());
     }
@@ -531,9 +648,14 @@ LoadResult runLoad(const LoadOptions& options) {
     int unsettled = 0;
     for (const auto& desk : desks) {
         f.inDoubtAtEnd += static_cast<int>(SaleJournal(desk->files).entries().size());
+        PingContext ping = pingContext(desk->terminal); // the link back first, as a login opens it
+        PING_TAQUILLA(ping, desk->screen);
+        const auto busy = desk->terminal.gateway->operation();
         settleSaleJournal(desk->terminal);
         unsettled += static_cast<int>(SaleJournal(desk->files).entries().size());
     }
+    for (const std::string& statement : options.plantedFaults)
+        central.admin().execute(statement);
     result.invariants = checkInvariants(central, desks, before);
     result.invariants.inDoubt = unsettled;
     if (unsettled > 0)
@@ -548,11 +670,17 @@ std::string describe(const LoadOptions& o, const LoadResult& r) {
     out << "load: " << o.terminals << " terminals x " << o.ticketsEach << " tickets, " << o.playsPerTicket
         << " plays each, room " << (o.roomPerNumber > 0 ? std::to_string(o.roomPerNumber) : std::string("house"))
         << ", seed " << o.seed << ", print failures " << o.printFailuresPerMille << "/1000, lost answers "
-        << o.lostAnswersPerMille << "/1000\n";
+        << o.lostAnswersPerMille << "/1000";
+    if (o.serverProcess || o.killEveryMs > 0 || o.freezeEveryMs > 0)
+        out << ", server in a child process, killed every ~" << o.killEveryMs << " ms, frozen (up to "
+            << o.maxFreezeMs << " ms) every ~" << o.freezeEveryMs << " ms (0: never)";
+    out << "\n";
     out << "  submissions " << f.submissions << ", printed " << f.printed << ", part accepted " << f.partAccepted
         << ", nothing accepted " << f.nothingAccepted << ", dropped after a failure " << f.keptFailed << "\n";
     out << "  faults: " << f.printFailures << " print failures, " << f.lostAnswers << " lost answers; "
-        << f.inDoubtAtEnd << " in doubt when the desks stopped, " << i.inDoubt << " after settling\n";
+        << f.serverKills << " server kills, " << f.serverFreezes << " freezes, " << f.failedSubmissions
+        << " submissions failed on the link; " << f.inDoubtAtEnd << " in doubt when the desks stopped, "
+        << i.inDoubt << " after settling\n";
     out << "  " << f.seconds << " s, " << f.salesPerSecond() << " sales/s; per submission p50 " << f.p50Ms
         << " ms, p95 " << f.p95Ms << " ms, max " << f.maxMs << " ms\n";
     out << "invariants: " << i.recordedTickets << " tickets standing, " << i.cancelledTickets << " cancelled, "

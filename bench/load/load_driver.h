@@ -23,6 +23,17 @@ struct LoadOptions {
     // (the terminal's journal cancels it before the next sale; the operator sends again).
     int printFailuresPerMille = 0;
     int lostAnswersPerMille = 0;
+    // The server runs in a child process (always when it is killed or frozen). Faults of the
+    // server at random moments, on average every so many milliseconds (0: none): killed without
+    // warning and started again after up to 300 ms; frozen for 50 ms to maxFreezeMs, then
+    // continued. The desks recover through their own reconnection routines.
+    bool serverProcess = false;
+    int killEveryMs = 0;
+    int freezeEveryMs = 0;
+    int maxFreezeMs = 2000;
+    // Statements run on the sales database after the selling, before the check: faults planted
+    // on purpose, to prove that the check finds them.
+    std::vector<std::string> plantedFaults;
 };
 
 struct LoadFigures {
@@ -33,6 +44,9 @@ struct LoadFigures {
     int keptFailed = 0;    // tickets dropped after a failure (nothing printed)
     int printFailures = 0; // ticket files that could not be opened
     int lostAnswers = 0;   // validation answers lost after the server recorded the ticket
+    int serverKills = 0;
+    int serverFreezes = 0;
+    int failedSubmissions = 0; // "Error VALIDANDO JUGADAS" shown: the link failed during a submission
     int inDoubtAtEnd = 0;  // journal entries left when the desks stopped (settled as at a login)
     double seconds = 0;    // wall time of the selling
     double p50Ms = 0, p95Ms = 0, maxMs = 0; // per submission
@@ -54,7 +68,7 @@ struct LoadResult {
     InvariantReport invariants;
 };
 
-// The run; throws std::runtime_error when a terminal cannot log in.
+// The run; throws std::runtime_error when a terminal cannot log in or the server cannot start.
 LoadResult runLoad(const LoadOptions& options);
 
 // Figures and invariant report as printed by the load benchmark.

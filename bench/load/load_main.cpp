@@ -1,6 +1,7 @@
 // The load driver from the command line:
 //   load_bench [--terminals K] [--tickets N] [--plays P] [--room R] [--seed S]
 //              [--print-failures per-mille] [--lost-answers per-mille]
+//              [--server-process] [--kill-every ms] [--freeze-every ms] [--max-freeze ms]
 // Prints the figures and the invariant report; the exit status is 0 when every invariant holds.
 
 #include "load_driver.h"
@@ -15,8 +16,17 @@
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     zentavo::load::LoadOptions options;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    for (int i = 1; i < argc; i += 2) {
         const char* name = argv[i];
+        if (!std::strcmp(name, "--server-process")) {
+            options.serverProcess = true;
+            --i;
+            continue;
+        }
+        if (i + 1 == argc) {
+            std::cerr << name << " needs a value\n";
+            return 2;
+        }
         const char* value = argv[i + 1];
         if (!std::strcmp(name, "--terminals")) options.terminals = std::atoi(value);
         else if (!std::strcmp(name, "--tickets")) options.ticketsEach = std::atoi(value);
@@ -24,6 +34,9 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(name, "--room")) options.roomPerNumber = std::atof(value);
         else if (!std::strcmp(name, "--print-failures")) options.printFailuresPerMille = std::atoi(value);
         else if (!std::strcmp(name, "--lost-answers")) options.lostAnswersPerMille = std::atoi(value);
+        else if (!std::strcmp(name, "--kill-every")) options.killEveryMs = std::atoi(value);
+        else if (!std::strcmp(name, "--freeze-every")) options.freezeEveryMs = std::atoi(value);
+        else if (!std::strcmp(name, "--max-freeze")) options.maxFreezeMs = std::atoi(value);
         else if (!std::strcmp(name, "--seed")) options.seed = static_cast<unsigned>(std::atoi(value));
         else {
             std::cerr << "unknown option " << name << "\n";

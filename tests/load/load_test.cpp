@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 namespace {
 
 TEST(Load, TwoTerminalsKeepEveryInvariant) {
@@ -45,6 +48,67 @@ TEST(Load, FaultsLeaveNoSaleInDoubt) {
     EXPECT_EQ(result.invariants.recordedTickets, result.figures.printed);
     // Every ticket hit by a fault was recorded and then cancelled.
     EXPECT_GE(result.invariants.cancelledTickets, result.figures.printFailures);
+}
+
+// The server process killed and frozen at random moments while four desks sell, tickets
+// files failing now and then: the desks reconnect by themselves, every ticket whose answer was
+// lost is cancelled, and nothing is left in doubt.
+TEST(Load, ServerKilledAndFrozenLeavesNoSaleInDoubt) {
+    zentavo::load::LoadOptions options;
+    options.terminals = 4;
+    options.ticketsEach = 80;
+    options.roomPerNumber = 1000;
+    options.seed = 17;
+    options.printFailuresPerMille = 50;
+    // Every reconnection logs the desk in again, which costs the server a password check:
+    // faults far enough apart that the desks sell between them.
+    options.killEveryMs = 400;
+    options.freezeEveryMs = 600;
+    options.maxFreezeMs = 300;
+    const zentavo::load::LoadResult result = zentavo::load::runLoad(options);
+    SCOPED_TRACE(zentavo::load::describe(options, result));
+
+    EXPECT_TRUE(result.invariants.ok());
+    EXPECT_EQ(result.invariants.inDoubt, 0);
+    EXPECT_GT(result.figures.serverKills, 0);
+    EXPECT_GT(result.figures.printed, 0);
+    EXPECT_EQ(result.invariants.recordedTickets, result.figures.printed);
+}
+
+// The check itself: each fault planted in the books after a clean run is found by its check.
+TEST(Load, InvariantCheckFindsPlantedFaults) {
+    const std::string lastSold = "(SELECT MAX(NUMERO_TICKET) FROM JUGADAS WHERE CODIGO_USUARIO = '00010101' AND "
+                                 "STATUS_TICKET <> 1)";
+    const struct {
+        std::string check;
+        std::string fault;
+    } cases[] = {
+        {"ticket numbers never repeat within an agency",
+         "UPDATE JUGADAS SET NUMERO_SERIAL = NUMERO_SERIAL + 1 WHERE rowid = (SELECT MIN(rowid) FROM JUGADAS WHERE "
+         "CODIGO_USUARIO = '00010101' AND NUMERO_TICKET = " + lastSold + ")"},
+        {"every recorded ticket was printed or cancelled",
+         "UPDATE JUGADAS SET NUMERO_TICKET = 999999 WHERE CODIGO_USUARIO = '00010101' AND NUMERO_TICKET = " +
+             lastSold},
+        {"every printed ticket is recorded with the same plays and total",
+         "UPDATE JUGADAS SET MONTO_JUGADO = MONTO_JUGADO + 50 WHERE rowid = (SELECT MIN(rowid) FROM JUGADAS WHERE "
+         "CODIGO_USUARIO = '00010101' AND NUMERO_TICKET = " + lastSold + ")"},
+        {"the room of a number on a draw is never oversold", "UPDATE productos SET cupo = 1"},
+        {"acumULADOS equals the sums of JUGADAS",
+         "UPDATE acumULADOS SET MONTO_JUGADO = MONTO_JUGADO + 1 WHERE CODIGO_USUARIO = '00010101'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.check);
+        zentavo::load::LoadOptions options;
+        options.terminals = 1;
+        options.ticketsEach = 3;
+        options.playsPerTicket = 3;
+        options.plantedFaults = {c.fault};
+        const zentavo::load::LoadResult result = zentavo::load::runLoad(options);
+        SCOPED_TRACE(zentavo::load::describe(options, result));
+        EXPECT_FALSE(result.invariants.ok());
+        EXPECT_NE(std::find(result.invariants.checks.begin(), result.invariants.checks.end(), c.check + ": FAILED"),
+                  result.invariants.checks.end());
+    }
 }
 
 } // namespace
