@@ -9,14 +9,11 @@
 //   login_bench [--logins N]
 
 #include "../../tests/tds/odbc_client.h"
+#include "headless_login.h"
 #include "support/terminal_fixture.h"
 
 #include "catalog/catalog.h"
 #include "catalog/catalog_load.h"
-#include "connection/login.h"
-#include "connection/ping.h"
-#include "connection/terminal_links.h"
-#include "sale/sale_journal.h"
 
 #include <QCoreApplication>
 
@@ -24,7 +21,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <stdexcept>
 
 using namespace zentavo;
 using testsupport::EmbeddedCentral;
@@ -68,48 +64,6 @@ void fillCatalog(banca::contract::Admin& admin) {
                              "SELECT 3, i, 'ANIMAL ' || i, printf('%02d', i) FROM n");
     admin.execute("INSERT OR IGNORE INTO animales (grupo, numero, nombre, codigo) VALUES "
                   "(3, 37, 'DELFIN', '0'), (3, 38, 'BALLENA', '00')");
-}
-
-// Window TaqPing is never shown while the server answers.
-class NoReconnectionWindow : public ReconnectionWindow {
-public:
-    void showReconnecting() override { throw std::runtime_error("the login's ping lost the server"); }
-    void showAttempt(const QString&) override {}
-    void closeReconnecting() override {}
-};
-
-// What A00_LOGIN does from "Conectar" to the sale screen, with the fields already checked.
-void terminalLogin(Terminal& terminal, const QString& servidor, const QString& user) {
-    TerminalState& s = terminal.state;
-    s.WServidor = servidor;
-    s.WBaseDatos = QString::fromLatin1(demo::kDatabase);
-    s.WUsuario = user;
-    s.WAgencia = user.left(6);
-    terminal.gateway = std::make_unique<Gateway>(); // as at the start of the program
-    Gateway& gateway = *terminal.gateway;
-    if (!login::CONECTA(gateway, s, driverSettings(terminal.settings), {.progress = [](const QString&) {},
-                                                                          .processEvents = [] {}}))
-        throw std::runtime_error("the terminal cannot connect");
-
-    const login::LoginCheck check = login::CONTROL_LOGIN(gateway, user, Password, s.WSerialDisco, s.WVersion);
-    if (check.verdict != login::LoginVerdict::Accepted) throw std::runtime_error("the login was refused");
-    s.WNuevaVersion = check.answer.newVersion;
-    s.WNombreVendedor = check.answer.vendedor;
-    gateway.setSessionLogin([user, serial = s.WSerialDisco, version = s.WVersion](Gateway& again) {
-        login::CONTROL_LOGIN(again, user, Password, serial, version);
-    });
-
-    if (login::checkVersion(gateway, s, terminal.platform.processes) != login::VersionCheck::Current)
-        throw std::runtime_error("the login asked for another version");
-    login::modUser(gateway, 2, s);
-    NoReconnectionWindow taqPing;
-    PingContext ping = pingContext(terminal);
-    if (PING_TIEMPO(ping, taqPing) == PingResult::ProgramEnded) throw std::runtime_error("the ping ended the program");
-    terminal.platform.systemTime.set(QDateTime(QDate(s.WAnio, s.WMes, s.WDia), QTime(s.WHora, s.WMinuto, s.WSegundo)));
-
-    terminal.catalog = Carga_Tablas(gateway, s.WUsuario, s.WVersion);
-    s.WCaja = terminal.catalog->settings.WCaja;
-    settleSaleJournal(terminal);
 }
 
 using testing_tds::OdbcConnection;
@@ -170,7 +124,7 @@ int main(int argc, char** argv) {
     std::size_t bareRows = 0;
     for (int round = 0; round <= logins; ++round) { // round 0 warms up and is not counted
         auto start = Stopwatch::now();
-        terminalLogin(terminal, central.servidor(), user);
+        headlessLogin(terminal, central.servidor(), user, Password);
         const double terminalMs = millisecondsSince(start);
         start = Stopwatch::now();
         bareRows = bareLogin(connection, userText, serial, version);
