@@ -613,8 +613,10 @@ std::string describe(const LoadOptions& o, const LoadResult& r) {
     const InvariantReport& i = r.invariants;
     std::ostringstream out;
     out << "load: " << o.terminals << " terminals x " << o.ticketsEach << " tickets, " << o.playsPerTicket
-        << " plays each, room " << (o.roomPerNumber > 0 ? std::to_string(o.roomPerNumber) : std::string("house"))
-        << ", seed " << o.seed << ", print failures " << o.printFailuresPerMille << "/1000, lost answers "
+        << " plays each, room ";
+    if (o.roomPerNumber > 0) out << o.roomPerNumber;
+    else out << "house";
+    out << ", seed " << o.seed << ", print failures " << o.printFailuresPerMille << "/1000, lost answers "
         << o.lostAnswersPerMille << "/1000";
     if (o.serverProcess || o.killEveryMs > 0 || o.freezeEveryMs > 0)
         out << ", server in a child process, killed every ~" << o.killEveryMs << " ms, frozen (up to "

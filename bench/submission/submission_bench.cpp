@@ -6,6 +6,7 @@
 #include "../../tests/tds/odbc_client.h"
 
 #include "connection/dates.h"
+#include "sale/sale_journal.h"
 
 #include <QCoreApplication>
 
@@ -110,6 +111,16 @@ int main(int argc, char** argv) {
         fileWrites.push_back(millisecondsSince(start));
     }
     std::printf("the two files of a sale: %.2f ms\n", median(fileWrites));
+    // The journal of tickets in doubt: the number written before the validation, cleared after.
+    std::vector<double> journalWrites;
+    SaleJournal journal(f.files);
+    for (int round = 0; round < Rounds; ++round) {
+        const auto start = Stopwatch::now();
+        journal.add({state.WUsuario, round + 1});
+        journal.remove({state.WUsuario, round + 1});
+        journalWrites.push_back(millisecondsSince(start));
+    }
+    std::printf("the journal of a sale: %.2f ms\n", median(journalWrites));
 
     const double terminalMs = median(terminalTimes), bareMs = median(bareTimes);
     std::printf("whole sale of %d plays, median of %d rounds\n", Plays, Rounds);
