@@ -1,4 +1,5 @@
 #include "load_driver.h"
+#include "headless_screen.h"
 
 #include "support/server_process.h"
 #include "support/terminal_fixture.h"
@@ -44,13 +45,6 @@ const QString TicketFile = QStringLiteral("C:/TICKET.TXT");
 const QString PrintedLog = QStringLiteral("printed.txt");
 const QString TicketEnd = QStringLiteral("=== end of ticket");
 
-// The animal products of the demo catalog (group 1, animal set 1: numbers 01 to 36), in the
-// order their draws are numbered: five draws each, the first at 10 a.m. (closed at the
-// demo's 10:00).
-constexpr std::array<int, 7> AnimalProducts = {1, 2, 3, 6, 9, 11, 17};
-constexpr int DrawsPerProduct = 5;
-constexpr int AnimalNumbers = 36;
-
 class SeededRandom : public RandomSource {
 public:
     explicit SeededRandom(unsigned seed) : engine_(seed) {}
@@ -58,55 +52,6 @@ public:
 
 private:
     std::mt19937 engine_;
-};
-
-// The sale screen without a window: the rows and total as A00_NewTak holds them.
-class HeadlessScreen : public SaleScreen {
-public:
-    std::vector<PlayGridRow> playRows() const override {
-        std::vector<PlayGridRow> plain;
-        for (const MarkedRow& row : rows)
-            plain.push_back(row.columns);
-        return plain;
-    }
-    double ticketTotal() const override { return total; }
-    void setPlayRows(const std::vector<MarkedRow>& shown) override {
-        rows = shown;
-        total = 0;
-        for (const MarkedRow& row : rows)
-            total += cellAmount(row.columns[8]);
-    }
-    void showTicketTotal(const QString&) override {}
-    void showStatusLine(const QString& text) override {
-        if (text == avisos_envio::ErrorValidando) ++failedSubmissions;
-    }
-    void MUESTRA_AVISO(const QString&, int) override {}
-    void hideNotice() override {}
-    void startBlinking() override { blinking = true; }
-    void LIMPIA_TICKET() override {
-        rows.clear();
-        total = 0;
-        blinking = false;
-    }
-
-    void addPlay(int draw, int number, double amount) {
-        PlayGridRow row;
-        const QString code = Format(number, QStringLiteral("00"));
-        row[0] = QStringLiteral("1");
-        row[1] = QStringLiteral("01");
-        row[2] = Format(draw, QStringLiteral("00"));
-        row[3] = code;
-        row[4] = row[7] = row[8] = Format(amount, QStringLiteral("#####0"));
-        row[9] = QStringLiteral("1");
-        row[10] = code;
-        rows.push_back({row, false});
-        total += amount;
-    }
-
-    std::vector<MarkedRow> rows;
-    double total = 0;
-    bool blinking = false;
-    int failedSubmissions = 0;
 };
 
 // The desk's clock: its pauses (between reconnection attempts) last a tenth of their time, so
