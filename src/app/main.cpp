@@ -14,6 +14,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QWindow>
 #include <cstdio>
 #include <optional>
 
@@ -25,6 +27,16 @@ ProgramOptions readOptions(int argc, char** argv) {
     // --help and --version work without a display, before the window system starts.
     const QCoreApplication commandLine(argc, argv);
     return parseProgramOptions(commandLine);
+}
+
+// Waits (at most a few seconds) until the window system has put the shown main window on the
+// screen. The login's first notices are painted at once and held by a pause that lets no event
+// run: on a window not yet on the screen they would never be seen.
+void waitUntilOnScreen(QWidget& window) {
+    QElapsedTimer waited;
+    waited.start();
+    while (window.windowHandle() && !window.windowHandle()->isExposed() && waited.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 std::optional<InstallationSettings> readSettings(const ProgramOptions& options) {
@@ -80,6 +92,7 @@ int main(int argc, char** argv) {
     MDIForm1 window(terminal);
     registerWindows(window);
     window.show();
+    waitUntilOnScreen(window);
     window.openWindow(QStringLiteral("A00_LOGIN"));
     if (terminal.platform.programEnd.ended()) return terminal.platform.programEnd.exitCode();
     return QApplication::exec();

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -65,6 +66,10 @@ A00_LOGIN::A00_LOGIN(Terminal& terminal, MDIForm1& frame, QString executableName
 
     Frame2 = new QFrame(this);
     Frame2->setObjectName(QStringLiteral("Frame2"));
+    // Hidden while the address is looked up, it keeps its place: the caption line stays on top.
+    QSizePolicy keepPlace = Frame2->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    Frame2->setSizePolicy(keepPlace);
     const std::array<const char*, 4> captions = {"Usuario:", "Clave....:", "Dir. IP...", "Datos....:L"};
     for (std::size_t i = 0; i < lblLabels.size(); ++i) {
         lblLabels[i] = new QLabel(QString::fromUtf8(captions[i]), Frame2);
@@ -111,7 +116,7 @@ A00_LOGIN::A00_LOGIN(Terminal& terminal, MDIForm1& frame, QString executableName
     Text99 = field(this, "Text99");
     Text99->setReadOnly(true);
     Text99->setAlignment(Qt::AlignCenter);
-    Text99->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: blue; font: bold 14pt; }"));
+    Text99->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: blue; }"));
     Text99->setGeometry(10, kWindowSize.height() / 2 - 25, kWindowSize.width() - 20, 50);
     Text99->setVisible(false);
     // The address the lookup answered: kept, never shown.
@@ -398,6 +403,14 @@ void A00_LOGIN::remember() {
 }
 
 void A00_LOGIN::showMessage(const QString& text, int seconds) {
+    // Large and bold; a message longer than the line is written smaller rather than cut.
+    QFont font = Text99->font();
+    font.setBold(true);
+    for (int points = 14; points >= 8; --points) {
+        font.setPointSize(points);
+        if (QFontMetrics(font).horizontalAdvance(text) <= Text99->width() - 8) break;
+    }
+    Text99->setFont(font);
     Text99->setText(text);
     Text99->setVisible(true);
     Text99->raise();
