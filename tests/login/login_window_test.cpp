@@ -146,6 +146,25 @@ TEST_F(LoginWindow, FirstLoginBindsTheMachineAndTheSecondPressLogsIn) {
     EXPECT_FALSE(d->ended());
 }
 
+// A new login on a terminal already logged in: its connection runs the login procedure once,
+// for the login being made, not the previous login's again first.
+TEST_F(LoginWindow, ALaterLoginDoesNotReplayThePreviousOne) {
+    bind(demo::kDiskSerial1, demo::kUser1);
+    auto d = desk();
+    d->connect(user1, password1);
+    ASSERT_TRUE(d->loggedIn());
+    const auto loginCalls = [&] {
+        return central.statementLog().filter(QStringLiteral("RULET_CONTROL_LOGIN_TAQUILLA_250801")).size();
+    };
+    const auto before = loginCalls();
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the first login window goes
+    d->terminal.state.WEnLogin = true;
+    d->connect(user1, q("NOESLACLAVE"));
+    EXPECT_EQ(loginCalls(), before + 1);
+    EXPECT_FALSE(d->ended());
+}
+
 TEST_F(LoginWindow, AfterLoginTheMainWindowRunsTheClock) {
     bind(demo::kDiskSerial1, demo::kUser1);
     auto d = desk();

@@ -249,6 +249,8 @@ void A00_LOGIN::ENTER_Click() {
 
     setButtonsEnabled(false);
     if (!terminal_.gateway) terminal_.gateway = std::make_unique<Gateway>();
+    // A new login: the connection must not log the previous one in again first.
+    terminal_.gateway->setSessionLogin({});
     const bool connected = login::CONECTA(*terminal_.gateway, s, driverSettings(terminal_.settings),
                                           {.progress = [this](const QString& text) { setLabel(text); },
                                            .processEvents = [] { QCoreApplication::processEvents(); }});
