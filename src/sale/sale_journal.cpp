@@ -48,6 +48,23 @@ bool SaleJournal::write(const std::vector<JournalEntry>& entries) {
     return files_.writeText(name_, text);
 }
 
+QString ticketNotCancelledMessage(qint32 WTicket, const QString& reason) {
+    return QStringLiteral("El ticket = %1 QUEDO GRABADO SIN RESPUESTA Y NO SE PUDO ANULAR: %2")
+        .arg(WTicket)
+        .arg(reason);
+}
+
+namespace {
+
+// The server answered the cancellation with a refusal of its own (the ticket's draw closed
+// meanwhile, say), as opposed to a link that failed or timed out: asking again changes nothing.
+bool refusedByServer(const DbError& error, const Gateway& gateway) {
+    const QString& state = error.sqlState();
+    return !gateway.isDead() && !state.startsWith(QLatin1String("08")) && !state.startsWith(QLatin1String("HYT"));
+}
+
+} // namespace
+
 bool settleSaleJournal(Terminal& terminal) {
     SaleJournal journal(terminal.platform.files);
     const QString& user = terminal.state.WUsuario;
@@ -59,6 +76,14 @@ bool settleSaleJournal(Terminal& terminal) {
             gateway.callProcedure(QStringLiteral("MA_TAQ_ANULAR_0904"),
                                   {Param::text(entry.WUsuario), Param::integer(entry.WTicket)});
             gateway.CIERRA_RS();
+        } catch (const DbError& error) {
+            gateway.CIERRA_RS();
+            if (!refusedByServer(error, gateway)) return false;
+            // The ticket stands and nothing more will cancel it: the operator is told, and the
+            // desk sells on instead of asking again before every sale.
+            terminal.platform.messageBoxes.show({.text = ticketNotCancelledMessage(entry.WTicket, error.message()),
+                                                 .title = {},
+                                                 .icon = MessageIcon::Critical});
         } catch (const std::exception&) {
             gateway.CIERRA_RS();
             return false;

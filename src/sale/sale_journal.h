@@ -44,9 +44,14 @@ private:
 };
 
 // Cancels on the server every ticket in doubt of the logged-in user (WUsuario) and clears
-// those that were answered. True when none of that user is left; false when a cancellation
-// failed (the link is still down) or the journal cannot be written. Entries of other users
-// wait for their own login. Runs while the caller holds the gateway's operation.
+// those that were answered. A cancellation the server refuses (the ticket's draw has closed
+// since, say) is answered too: the ticket stands, and a message box tells the operator
+// (ticketNotCancelledMessage). True when none of that user is left; false when a cancellation
+// failed on the link (it is still down) or the journal cannot be written. Entries of other
+// users wait for their own login. Runs while the caller holds the gateway's operation.
 bool settleSaleJournal(Terminal& terminal);
+
+// The message box of a ticket in doubt that the server refused to cancel, with its reason.
+QString ticketNotCancelledMessage(qint32 WTicket, const QString& reason);
 
 } // namespace zentavo

@@ -137,6 +137,25 @@ TEST(SaleJournal, TheLoginSettlesWhatACrashLeftForItsOwnUser) {
     EXPECT_EQ(journal.entries().size(), 2u);
 }
 
+// A ticket in doubt that the server will no longer cancel (its draw closed meanwhile) stands:
+// the operator is told once, and the desk is not kept from selling by asking again.
+TEST(SaleJournal, ATicketTheServerWillNotCancelStandsAndTheOperatorIsTold) {
+    SaleFixture f;
+    f.screen.addPlay(1, LA12, "05", "05", 100);
+    f.flow.IMPRIME_TICKET();
+    const qint32 recorded = f.terminal.state.WTicket;
+    SaleJournal journal(f.files);
+    ASSERT_TRUE(journal.add({QStringLiteral("00010101"), recorded}));
+    f.central.setClock(testsupport::EmbeddedCentral::demoToday().addSecs(12 * 3600)); // every draw closed
+
+    EXPECT_TRUE(settleSaleJournal(f.terminal));
+    EXPECT_TRUE(journal.entries().empty());
+    EXPECT_EQ(f.number("SELECT MAX(STATUS_TICKET)" + ticketWhere(recorded)), 0);
+    ASSERT_EQ(f.shown().size(), 1u);
+    EXPECT_TRUE(f.shown().front().text.startsWith(ticketNotCancelledMessage(recorded, {})));
+    EXPECT_TRUE(f.shown().front().text.contains(QStringLiteral("closed draw")));
+}
+
 TEST(SaleJournal, ReadsOnlyWellFormedLines) {
     FakeFiles files;
     files.add(SaleJournalFile, "00010101;12\n\ngarbage\n00010102;x\n;5\n00010101;13\r\n");
