@@ -388,7 +388,7 @@ QString Format(QTime value, const QString& pattern, const Regional& regional) {
 }
 
 std::optional<double> NumberFromText(const QString& text, const Regional& regional) {
-    const QString t = text.trimmed();
+    const QStringView t = QStringView(text).trimmed();
     std::string plain; // the number in C notation, for from_chars
     qsizetype i = 0;
     if (i < t.size() && (t.at(i) == QLatin1Char('-') || t.at(i) == QLatin1Char('+'))) {

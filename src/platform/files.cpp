@@ -6,7 +6,8 @@
 
 namespace zentavo {
 
-TextOutput::TextOutput(std::unique_ptr<QIODevice> device) : device_(std::move(device)) {}
+TextOutput::TextOutput(std::unique_ptr<QIODevice> device, bool cutAtClose)
+    : device_(std::move(device)), cutAtClose_(cutAtClose) {}
 
 TextOutput::~TextOutput() {
     close();
@@ -20,7 +21,10 @@ bool TextOutput::write(const QString& text) {
 
 bool TextOutput::close() {
     if (device_) {
-        if (auto* file = qobject_cast<QFileDevice*>(device_.get()); file && !file->flush()) failed_ = true;
+        if (auto* file = qobject_cast<QFileDevice*>(device_.get())) {
+            if (!file->flush()) failed_ = true;
+            if (cutAtClose_ && !file->resize(file->pos())) failed_ = true;
+        }
         device_->close();
         device_.reset();
     }
@@ -51,6 +55,14 @@ std::optional<QByteArray> LocalFiles::readAll(const QString& name) const {
 }
 
 std::unique_ptr<TextOutput> LocalFiles::openForOutput(const QString& name) {
+    // A file that exists is rewritten from its start and cut to its new length when closed:
+    // truncating it first makes the filesystem (ext4) write the file out when it is closed,
+    // which costs many times the writing of a small file. Devices and new files open as usual.
+    const QString path = paths_.local(name);
+    if (!path.isEmpty() && QFileInfo(path).isFile()) {
+        auto file = std::make_unique<QFile>(path);
+        if (file->open(QIODevice::ReadWrite)) return std::make_unique<TextOutput>(std::move(file), true);
+    }
     return open(name, QIODevice::WriteOnly | QIODevice::Truncate);
 }
 

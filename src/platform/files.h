@@ -15,7 +15,9 @@ namespace zentavo {
 // A file or device open for text output. Closed when destroyed.
 class TextOutput {
 public:
-    explicit TextOutput(std::unique_ptr<QIODevice> device);
+    // cutAtClose: the device is a file rewritten from its start, cut where the writing ends when
+    // it is closed.
+    explicit TextOutput(std::unique_ptr<QIODevice> device, bool cutAtClose = false);
     ~TextOutput();
     TextOutput(const TextOutput&) = delete;
     TextOutput& operator=(const TextOutput&) = delete;
@@ -26,6 +28,7 @@ public:
 
 private:
     std::unique_ptr<QIODevice> device_;
+    bool cutAtClose_;
     bool failed_ = false;
 };
 

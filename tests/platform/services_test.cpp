@@ -58,7 +58,7 @@ protected:
     LocalFilesTest() {
         PathSettings settings;
         settings.drives = {{"C", folder.path()}};
-        settings.devices = {{"LPT1", folder.filePath("lp0")}};
+        settings.devices = {{"LPT1", folder.filePath("lp0")}, {"LPT2", "/dev/null"}};
         paths = std::make_unique<PathMap>(settings);
         files = std::make_unique<LocalFiles>(*paths);
     }
@@ -83,6 +83,10 @@ TEST_F(LocalFilesTest, WritesAppendsAndOpensByWindowsName) {
     EXPECT_EQ(read("DATOS_venta.TXT"), QByteArray(" 3 \r\nA\xD1O\r\nfin\r\n"));
     EXPECT_TRUE(files->writeText("C:/DATOS_venta.TXT", "nuevo"));
     EXPECT_EQ(read("DATOS_venta.TXT"), "nuevo");
+    EXPECT_TRUE(files->remove("C:/DATOS_venta.TXT"));
+    EXPECT_FALSE(files->exists("C:/DATOS_venta.TXT"));
+    EXPECT_TRUE(files->remove("C:/DATOS_venta.TXT")); // none left: nothing to do
+    EXPECT_TRUE(files->writeText("LPT2:", "a device is written as it is, never cut"));
 
     const auto port = files->openForOutput("LPT1:");
     ASSERT_TRUE(port);
