@@ -47,12 +47,29 @@ void installContract(Engine& engine, const ContractSettings& settings) {
     installContract(engine.registry(), engine.clock(), settings);
 }
 
+namespace {
+
+// The bank's messages as a desk reads them by number: only those sent to its own agency (a
+// message for every agency has a row for each), whatever numbers it asks for. Sessions without
+// an agency (the house's) see them all. A view of the connection, in front of the table.
+void scopeBankMessages(sqlite3* db) {
+    if (!scalarInt(db, 0, "SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = 'MENSAJES_BANCA'")) return;
+    Stmt(db, "CREATE TEMP VIEW IF NOT EXISTS MENSAJES_BANCA AS SELECT b.NUMERO_MENSAJE, b.FECHA_MENSAJE, b.MENSAJE "
+             "FROM main.MENSAJES_BANCA b WHERE agencia_sesion() IS NULL OR EXISTS (SELECT 1 FROM "
+             "main.MENSAJES_BANCA_CONTROL c WHERE c.NUMERO_MENSAJE = b.NUMERO_MENSAJE AND c.CODIGO_VENDEDOR = "
+             "agencia_sesion())")
+        .run();
+}
+
+} // namespace
+
 void installContract(Registry& registry, Clock& clock, const ContractSettings& settings) {
     auto scopes = std::make_shared<SessionScopes>();
     // A new connection may reuse the address of a closed one: it starts without a scope.
     registry.addConnectionSetup([scopes](sqlite3* db, const std::string&) {
         scopes->clear(db);
         registerSessionAgency(db, scopes.get());
+        scopeBankMessages(db);
     });
     addScalarFunctions(registry, clock);
     addLoginProcedures(registry, settings, scopes);

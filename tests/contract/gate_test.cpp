@@ -106,6 +106,27 @@ TEST(StatementGate, VendorMessagesOfAnotherAgencyAreNotDeleted) {
     EXPECT_EQ(std::get<std::string>(left.rows.at(0).at(0)), "50");
 }
 
+TEST(StatementGate, BankMessagesOfAnotherAgencyAreNotRead) {
+    Server server{at(2026, 3, 10, 10, 0)};
+    const auto own = server.admin().sendMessage("PARA LA 101", demo::kAgency, at(2026, 3, 10, 9, 0));
+    const auto other = server.admin().sendMessage("PARA OTRA", demo::kOtherAgency, at(2026, 3, 10, 9, 0));
+    const auto everyone = server.admin().sendMessage("PARA TODAS", "", at(2026, 3, 10, 9, 0));
+    auto desk = loggedIn(server, demo::kUser1, demo::kPassword1, demo::kDiskSerial1);
+    const Answer read = desk->run(" SELECT * FROM MENSAJES_BANCA WHERE NUMERO_MENSAJE = " + std::to_string(own) +
+                                  " OR NUMERO_MENSAJE = " + std::to_string(other) + " OR NUMERO_MENSAJE = " +
+                                  std::to_string(everyone));
+    std::vector<std::string> texts;
+    for (std::size_t row = 0; row < read.set(0).rows.size(); ++row)
+        texts.push_back(read.text(0, row, "MENSAJE"));
+    EXPECT_EQ(texts, (std::vector<std::string>{"PARA LA 101", "PARA TODAS"}));
+    EXPECT_EQ(read.set(0).columns.size(), 3u);
+
+    Terminal admin(server, true);
+    EXPECT_EQ(admin.run("SELECT COUNT(*) AS n FROM MENSAJES_BANCA WHERE NUMERO_MENSAJE = " + std::to_string(other))
+                  .integer(0, 0, "n"),
+              1);
+}
+
 TEST(StatementGate, StatementProceduresRunTheGatedStatement) {
     Server server{at(2026, 3, 10, 10, 0)};
     auto desk = loggedIn(server, demo::kUser1, demo::kPassword1, demo::kDiskSerial1);

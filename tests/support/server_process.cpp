@@ -86,7 +86,12 @@ void ServerProcess::kill() {
 }
 
 void ServerProcess::freeze() {
-    if (running() && !frozen_ && ::kill(pid_, SIGSTOP) == 0) frozen_ = true;
+    if (!running() || frozen_ || ::kill(pid_, SIGSTOP) != 0) return;
+    // The signal arrives when the child next runs: until it is reported stopped, it may still
+    // answer a call.
+    int status = 0;
+    waitpid(pid_, &status, WUNTRACED);
+    frozen_ = true;
 }
 
 void ServerProcess::thaw() {

@@ -30,7 +30,7 @@ public:
     void start();
     // SIGKILL, and the child is reaped: whatever it was doing is cut short.
     void kill();
-    // SIGSTOP and SIGCONT.
+    // SIGSTOP (returning once the child has stopped) and SIGCONT.
     void freeze();
     void thaw();
 
