@@ -21,7 +21,7 @@ using Stopwatch = std::chrono::steady_clock;
 namespace {
 
 constexpr int Plays = 10;
-constexpr int Rounds = 40;
+constexpr int Rounds = 100;
 constexpr int LA12 = 2, RA12 = 7;
 
 double millisecondsSince(Stopwatch::time_point start) {
