@@ -1,6 +1,7 @@
 #pragma once
-// What the report windows share: their placement, the Activate event, and the message boxes
-// of a failed statement and of a failed print.
+// What the report windows share: their placement, the Activate event, the day, desk and
+// year-month controls, the agency's deactivation flag, and the message boxes of a failed
+// statement, a failed print and a mistyped number.
 
 #include <QObject>
 #include <QString>
