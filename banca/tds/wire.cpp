@@ -120,6 +120,29 @@ void appendUtf8(std::string& out, char32_t c) {
     }
 }
 
+// UTF-16 to UTF-8 over `count` code units read by `unitAt`; a lone surrogate becomes U+FFFD.
+template <class UnitAt>
+std::string utf8FromUnits(std::size_t count, UnitAt unitAt) {
+    std::string out;
+    out.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        char32_t c = unitAt(i);
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < count) {
+            const char32_t low = unitAt(i + 1);
+            if (low >= 0xDC00 && low < 0xE000) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                ++i;
+            } else {
+                c = replacement;
+            }
+        } else if (c >= 0xD800 && c < 0xE000) {
+            c = replacement;
+        }
+        appendUtf8(out, c);
+    }
+    return out;
+}
+
 } // namespace
 
 std::u16string utf16FromUtf8(std::string_view s) {
@@ -170,25 +193,13 @@ std::u16string utf16FromUtf8(std::string_view s) {
 }
 
 std::string utf8FromUtf16le(std::span<const std::uint8_t> bytes) {
-    std::string out;
-    out.reserve(bytes.size() / 2);
-    std::size_t n = bytes.size() / 2;
-    for (std::size_t i = 0; i < n; ++i) {
-        char32_t c = static_cast<char32_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < n) {
-            char32_t low = static_cast<char32_t>(bytes[2 * i + 2] | (bytes[2 * i + 3] << 8));
-            if (low >= 0xDC00 && low < 0xE000) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-                ++i;
-            } else {
-                c = replacement;
-            }
-        } else if (c >= 0xD800 && c < 0xE000) {
-            c = replacement;
-        }
-        appendUtf8(out, c);
-    }
-    return out;
+    return utf8FromUnits(bytes.size() / 2, [bytes](std::size_t i) {
+        return static_cast<char32_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    });
+}
+
+std::string utf8FromUtf16(std::u16string_view s) {
+    return utf8FromUnits(s.size(), [s](std::size_t i) { return static_cast<char32_t>(s[i]); });
 }
 
 std::int64_t daysFrom1900(int year, int month, int day) {

@@ -67,6 +67,8 @@ private:
 
 std::u16string utf16FromUtf8(std::string_view s);
 std::string utf8FromUtf16le(std::span<const std::uint8_t> bytes);
+// The same from UTF-16 code units in the host's order (an ODBC client's wide text).
+std::string utf8FromUtf16(std::u16string_view s);
 // Code page 1252 (the server collation of narrow text) to UTF-8.
 std::string utf8FromCp1252(std::span<const std::uint8_t> bytes);
 

@@ -50,4 +50,11 @@ QString rightAligned(const QString& text, int width) {
     return QString(std::max<int>(width - static_cast<int>(text.size()), 0), QLatin1Char('$')) + text;
 }
 
+void printPeriodHeader(ReportLines& out, const PeriodPrintFacts& facts) {
+    out.LISTA(QStringLiteral("Del: ") + facts.firstDay + QStringLiteral("  al: ") + facts.lastDay);
+    out.LISTA(facts.today + QStringLiteral("  ") + facts.WHoraServ);
+    out.LISTA(QStringLiteral("AG. ") + Trim(facts.WNombreVendedor) + QStringLiteral("  Caja:") +
+              Format(facts.WCaja, QStringLiteral("00")));
+}
+
 } // namespace zentavo::reports

@@ -49,4 +49,20 @@ QString RELLENA_MONTO(const QString& amount);
 // The text right-aligned in `width` characters with "$" fill; a longer text is kept whole.
 QString rightAligned(const QString& text, int width);
 
+// What a printed report over a period says besides its table.
+struct PeriodPrintFacts {
+    QString firstDay; // dd/mm/yyyy
+    QString lastDay;
+    QString today; // dd/mm/yyyy, terminal clock
+    QString WHoraServ;
+    QString WNombreVendedor;
+    int WCaja = 0;
+    int WMargen = 0;
+    int WFooter = 0;
+    ReportFeed feed = ReportFeed::Empty;
+};
+
+// The period report's header under its title: the period, the day and hour, the agency and desk.
+void printPeriodHeader(ReportLines& out, const PeriodPrintFacts& facts);
+
 } // namespace zentavo::reports

@@ -96,10 +96,7 @@ QStringList resultsFooters(const ResultsTable& table) {
 QStringList IMPRIME_CUADRE(const CuadrePrintFacts& facts, const ResultsTable& table) {
     ReportLines out(facts.WMargen, facts.feed);
     out.LISTA(QStringLiteral("Quimbo : Cuadre de Caja"));
-    out.LISTA(QStringLiteral("Del: ") + facts.firstDay + QStringLiteral("  al: ") + facts.lastDay);
-    out.LISTA(facts.today + QStringLiteral("  ") + facts.WHoraServ);
-    out.LISTA(QStringLiteral("AG. ") + Trim(facts.WNombreVendedor) + QStringLiteral("  Caja:") +
-              Format(facts.WCaja, QStringLiteral("00")));
+    printPeriodHeader(out, facts);
     out.LISTA(ReportRule);
     out.LISTA(QStringLiteral("TOTAL VENTA..... = ") + filled(table.sold) + QStringLiteral("$"));
     out.LISTA(QStringLiteral("TOTAL COMISION.. = ") + filled(table.commission) + QStringLiteral("$"));

@@ -49,17 +49,8 @@ ResultsTable readResults(Recordset& rs, const ResultsQuery& query, const Catalog
 // The footers of columns 3, 5, 7 and 9.
 QStringList resultsFooters(const ResultsTable& table);
 
-struct CuadrePrintFacts {
-    QString firstDay; // dd/mm/yyyy
-    QString lastDay;
-    QString today;
-    QString WHoraServ;
-    QString WNombreVendedor;
-    int WCaja = 0;
-    int WMargen = 0;
-    int WFooter = 0;
-    ReportFeed feed = ReportFeed::Empty;
-};
+// What the printed cash balance says besides its totals.
+using CuadrePrintFacts = PeriodPrintFacts;
 
 // IMPRIME_CUADRE: the totals of the last run.
 QStringList IMPRIME_CUADRE(const CuadrePrintFacts& facts, const ResultsTable& table);

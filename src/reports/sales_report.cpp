@@ -35,10 +35,7 @@ QStringList emptyRow() {
 void printHeader(ReportLines& out, const QString& title, const SalesPrintFacts& facts) {
     out.LISTA(title);
     out.LISTA(facts.label);
-    out.LISTA(QStringLiteral("Del: ") + facts.firstDay + QStringLiteral("  al: ") + facts.lastDay);
-    out.LISTA(facts.today + QStringLiteral("  ") + facts.WHoraServ);
-    out.LISTA(QStringLiteral("AG. ") + Trim(facts.WNombreVendedor) + QStringLiteral("  Caja:") +
-              Format(facts.WCaja, QStringLiteral("00")));
+    printPeriodHeader(out, facts);
 }
 
 } // namespace

@@ -59,18 +59,9 @@ SalesTable readSalesByProduct(Recordset& rs, const Catalog& catalog);
 QStringList salesByDeskFooters(const SalesTable& table);
 QStringList salesByProductFooters(const SalesTable& table);
 
-// What the printed reports say besides the table.
-struct SalesPrintFacts {
-    QString label;    // the status label
-    QString firstDay; // dd/mm/yyyy
-    QString lastDay;
-    QString today;    // dd/mm/yyyy, terminal clock
-    QString WHoraServ;
-    QString WNombreVendedor;
-    int WCaja = 0;
-    int WMargen = 0;
-    int WFooter = 0;
-    ReportFeed feed = ReportFeed::Empty;
+// What the printed reports say besides the table: the period facts and the status label.
+struct SalesPrintFacts : PeriodPrintFacts {
+    QString label;
 };
 
 QStringList IMPRIME_DETALLADA(const SalesPrintFacts& facts, const SalesTable& table);

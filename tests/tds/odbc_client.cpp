@@ -1,58 +1,12 @@
 #include "odbc_client.h"
 
+#include "banca/tds/wire.h"
+
 #include <memory>
 
 namespace testing_tds {
 
 namespace {
-
-std::u16string toUtf16(const std::string& s) {
-    std::u16string out;
-    for (std::size_t i = 0; i < s.size();) {
-        auto b = static_cast<unsigned char>(s[i]);
-        char32_t c = b;
-        int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-        c = extra ? b & (0x3F >> extra) : b;
-        for (int k = 1; k <= extra && i + static_cast<std::size_t>(k) < s.size(); ++k)
-            c = (c << 6) | (static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0x3F);
-        i += static_cast<std::size_t>(extra) + 1;
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (c >> 10));
-            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(c);
-        }
-    }
-    return out;
-}
-
-std::string toUtf8(const char16_t* s, std::size_t n) {
-    std::string out;
-    for (std::size_t i = 0; i < n; ++i) {
-        char32_t c = s[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < n) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-            ++i;
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
 
 [[noreturn]] void fail(SQLSMALLINT type, SQLHANDLE h, const std::string& what) {
     std::string message = what;
@@ -98,7 +52,7 @@ void bind(SQLHSTMT st, const std::vector<OdbcParam>& params, Bound& b) {
         SQLLEN* ind = &b.indicators[i];
         SQLRETURN rc;
         if (auto s = std::get_if<std::string>(&p.value)) {
-            b.texts.push_back(toUtf16(*s));
+            b.texts.push_back(banca::tds::utf16FromUtf8(*s));
             auto& t = b.texts.back();
             *ind = static_cast<SQLLEN>(t.size() * 2);
             rc = SQLBindParameter(st, n, SQL_PARAM_INPUT, SQL_C_WCHAR, p.sqlType, std::max<SQLULEN>(t.size(), 1), 0,
@@ -198,7 +152,7 @@ std::vector<OdbcResult> OdbcConnection::collect(SQLHSTMT st, SQLRETURN rc) {
                         if (rc == SQL_SUCCESS)
                             break;
                     }
-                    row.push_back(null ? std::nullopt : std::optional(toUtf8(text.data(), text.size())));
+                    row.push_back(null ? std::nullopt : std::optional(banca::tds::utf8FromUtf16(text)));
                 }
                 r.rows.push_back(std::move(row));
             }
@@ -219,7 +173,7 @@ std::vector<OdbcResult> OdbcConnection::execute(const std::string& sql, const st
                        0);
     Bound b;
     bind(st.h, params, b);
-    auto text = toUtf16(sql);
+    auto text = banca::tds::utf16FromUtf8(sql);
     SQLRETURN rc = SQLExecDirectW(st.h, reinterpret_cast<SQLWCHAR*>(text.data()), static_cast<SQLINTEGER>(text.size()));
     return collect(st.h, rc);
 }
@@ -228,7 +182,7 @@ std::vector<std::vector<OdbcResult>> OdbcConnection::prepareAndRun(const std::st
                                                                    const std::vector<std::vector<OdbcParam>>& runs) {
     Statement st;
     check(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &st.h), SQL_HANDLE_DBC, dbc_, "SQLAllocHandle");
-    auto text = toUtf16(sql);
+    auto text = banca::tds::utf16FromUtf8(sql);
     check(SQLPrepareW(st.h, reinterpret_cast<SQLWCHAR*>(text.data()), static_cast<SQLINTEGER>(text.size())),
           SQL_HANDLE_STMT, st.h, "SQLPrepare");
     std::vector<std::vector<OdbcResult>> all;

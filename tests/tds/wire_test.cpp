@@ -347,3 +347,32 @@ TEST(StatementLogMasking, QuotedValuesOfMaskedCallsAreHidden) {
 }
 
 } // namespace
+
+TEST(TextEncodings, Utf16BothWaysWithSurrogatesAndBrokenInput) {
+    struct Case {
+        const char* what;
+        std::u16string utf16;
+        std::string utf8;
+    };
+    const Case cases[] = {
+        {"ascii", u"SELECT 1", "SELECT 1"},
+        {"two and three bytes", u"a\u00F1o \u20AC", "a\xC3\xB1o \xE2\x82\xAC"},
+        {"a pair of surrogates", u"\U0001D11E", "\xF0\x9D\x84\x9E"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(utf16FromUtf8(c.utf8), c.utf16);
+        EXPECT_EQ(utf8FromUtf16(c.utf16), c.utf8);
+        Bytes le;
+        for (char16_t unit : c.utf16) {
+            le.push_back(static_cast<std::uint8_t>(unit));
+            le.push_back(static_cast<std::uint8_t>(unit >> 8));
+        }
+        EXPECT_EQ(utf8FromUtf16le(le), c.utf8);
+    }
+    // A lone surrogate and a cut or stray UTF-8 sequence become U+FFFD.
+    EXPECT_EQ(utf8FromUtf16(std::u16string{u'x', char16_t(0xD834), u'y'}), "x\xEF\xBF\xBDy");
+    EXPECT_EQ(utf8FromUtf16le(Bytes{0x00, 0xDC}), "\xEF\xBF\xBD");
+    EXPECT_EQ(utf16FromUtf8("\xC3"), u"\uFFFD");
+    EXPECT_EQ(utf16FromUtf8("\x80z"), u"\uFFFDz");
+}

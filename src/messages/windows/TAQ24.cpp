@@ -5,10 +5,8 @@
 #include "messages/vendor_messages.h"
 #include "messages/windows/message_window.h"
 
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 namespace zentavo::messages {
 
@@ -22,16 +20,8 @@ TAQ24::TAQ24(Terminal& terminal, QWidget* parent)
     Modificar->setObjectName(QStringLiteral("Modificar"));
     ELIMINAR->setObjectName(QStringLiteral("ELIMINAR"));
     SALIR->setObjectName(QStringLiteral("SALIR"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (QPushButton* button : {NUEVO, Modificar, ELIMINAR, SALIR}) {
-        button->setAutoDefault(false);
-        buttons->addWidget(button);
-    }
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(GRID);
-    layout->addLayout(buttons);
-    resize(600, 360);
+    for (QPushButton* button : {NUEVO, Modificar, ELIMINAR, SALIR}) button->setAutoDefault(false);
+    layOutMessageWindow(this, GRID, {NUEVO, Modificar, ELIMINAR, SALIR});
     connect(NUEVO, &QPushButton::clicked, this, &TAQ24::NUEVO_Click);
     connect(Modificar, &QPushButton::clicked, this, &TAQ24::Modificar_Click);
     connect(GRID, &QTableWidget::cellDoubleClicked, this, &TAQ24::Modificar_Click);
@@ -46,18 +36,7 @@ void TAQ24::showEvent(QShowEvent* event) {
 }
 
 void TAQ24::Form_Activate() {
-    fillMessageGrid(GRID, {});
-    try {
-        const std::vector<MessageRow> rows = sentMessages(terminal_);
-        if (rows.empty()) return;
-        fillMessageGrid(GRID, rows);
-        TerminalState& state = terminal_.state;
-        state.WMsgNumero = double(rows.front().numero);
-        state.WMsgFecha = rows.front().fecha;
-        state.WMsgTexto = rows.front().texto;
-    } catch (const std::exception& failure) {
-        reportFailure(terminal_, failure);
-    }
+    listMessages(terminal_, GRID, sentMessages);
 }
 
 void TAQ24::openModal(const QString& code) {
@@ -73,11 +52,8 @@ void TAQ24::NUEVO_Click() {
 void TAQ24::Modificar_Click() {
     MessageRow row;
     if (!currentMessage(GRID, row)) return;
-    TerminalState& state = terminal_.state;
-    state.WMsgNumero = double(row.numero);
-    state.WMsgFecha = row.fecha;
-    state.WMsgTexto = row.texto;
-    state.WMsgNuevo = false;
+    chooseMessage(terminal_.state, row);
+    terminal_.state.WMsgNuevo = false;
     openModal(QStringLiteral("TAQ25"));
 }
 

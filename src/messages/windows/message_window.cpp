@@ -3,9 +3,12 @@
 #include "connection/terminal.h"
 
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
+#include <QVBoxLayout>
 
 namespace zentavo::messages {
 
@@ -72,6 +75,34 @@ bool currentMessage(const QTableWidget* grid, MessageRow& out) {
     if (r < 0 || r >= grid->rowCount()) return false;
     out = {grid->item(r, 0)->text().toLongLong(), grid->item(r, 1)->text(), grid->item(r, 2)->text()};
     return true;
+}
+
+void layOutMessageWindow(QWidget* window, QTableWidget* grid, std::initializer_list<QPushButton*> buttons) {
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->addStretch();
+    for (QPushButton* button : buttons) buttonRow->addWidget(button);
+    auto* layout = new QVBoxLayout(window);
+    layout->addWidget(grid);
+    layout->addLayout(buttonRow);
+    window->resize(600, 360);
+}
+
+void chooseMessage(TerminalState& state, const MessageRow& row) {
+    state.WMsgNumero = double(row.numero);
+    state.WMsgFecha = row.fecha;
+    state.WMsgTexto = row.texto;
+}
+
+void listMessages(Terminal& terminal, QTableWidget* grid, std::vector<MessageRow> (*read)(Terminal&)) {
+    fillMessageGrid(grid, {});
+    try {
+        const std::vector<MessageRow> rows = read(terminal);
+        if (rows.empty()) return;
+        fillMessageGrid(grid, rows);
+        chooseMessage(terminal.state, rows.front());
+    } catch (const std::exception& failure) {
+        reportFailure(terminal, failure);
+    }
 }
 
 void reportFailure(Terminal& terminal, const std::exception& failure) {

@@ -18,19 +18,11 @@
 
 namespace zentavo::reports {
 
-namespace {
-const QString DayFormat = QStringLiteral("dd/MM/yyyy");
-}
-
 A00_TAK_CUADRE::A00_TAK_CUADRE(Terminal& terminal, QWidget* parent) : QWidget(parent), terminal_(terminal) {
     setWindowTitle(QStringLiteral("A00_CUADRE"));
     setAttribute(Qt::WA_DeleteOnClose);
-    text3 = new QDateEdit;
-    TEXT2 = new QDateEdit;
-    for (QDateEdit* picker : {text3, TEXT2}) {
-        picker->setDisplayFormat(DayFormat);
-        picker->setCalendarPopup(true);
-    }
+    text3 = makeDayBox();
+    TEXT2 = makeDayBox();
     Command1 = new QPushButton(QStringLiteral("Run"));
     Command2 = new QPushButton(QStringLiteral("Run"));
     Command2->setDefault(true);

@@ -2,145 +2,58 @@
 
 #include "catalog/catalog.h"
 #include "connection/dates.h"
-#include "connection/formats.h"
 #include "connection/gateway.h"
-#include "connection/sql_text.h"
 #include "connection/terminal.h"
-#include "reports/lottery_results.h"
-#include "reports/period_presets.h"
 #include "reports/report_channel.h"
 #include "reports/windows/ReportGrid.h"
 #include "reports/windows/busy_cursor.h"
 #include "reports/windows/report_window.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
-#include <QDateEdit>
-#include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace zentavo::reports {
 
-namespace {
-
-const QString DayFormat = QStringLiteral("dd/MM/yyyy");
-
-QDate serverDay(const Terminal& terminal) {
-    const QDate day = QDate::fromString(terminal.state.WFechaServ, DayFormat);
-    return day.isValid() ? day : terminal.platform.clock.now().date();
-}
-
-QRadioButton* option(const QString& caption, QButtonGroup* group, QLayout* layout) {
-    auto* button = new QRadioButton(caption);
-    group->addButton(button);
-    layout->addWidget(button);
-    return button;
-}
-
-} // namespace
-
-A01_ventas::A01_ventas(Terminal& terminal, QWidget* parent) : QWidget(parent), terminal_(terminal) {
+A01_ventas::A01_ventas(Terminal& terminal, QWidget* parent)
+    : PeriodReportWindow(terminal, QStringLiteral("Ver todas las Taquillas"), parent) {
     setWindowTitle(QStringLiteral("A01                            Ventas Detalladas y Resumidas"));
-    setAttribute(Qt::WA_DeleteOnClose);
 
-    TEXT1 = new QDateEdit;
-    TEXT2 = new QDateEdit;
-    for (QDateEdit* picker : {TEXT1, TEXT2}) {
-        picker->setDisplayFormat(DayFormat);
-        picker->setCalendarPopup(true);
-    }
+    QGroupBox* periods =
+        optionBox(Option1,
+                  {{50, QStringLiteral("Hoy")},
+                   {51, QStringLiteral("Ayer")},
+                   {52, QStringLiteral("Semana Actual")},
+                   {53, QStringLiteral("Semana Anterior")},
+                   {54, QStringLiteral("Por Rango")}},
+                  [this](int i) { Option1_Click(i); });
+    std::vector<std::pair<int, QString>> statusCaptions;
+    for (const StatusFilter& filter : statusFilters())
+        statusCaptions.emplace_back(static_cast<int>(statusCaptions.size()), filter.caption);
+    QGroupBox* statuses = optionBox(Option10, statusCaptions, [this](int i) { Option10_Click(i); });
+    QGroupBox* kinds = optionBox(
+        Option2, {{0, QStringLiteral("Productos")}, {1, QStringLiteral("Detallada")}, {2, QStringLiteral("Resumida ")}},
+        [this](int i) { Option2_Click(i); });
 
-    auto* periods = new QGroupBox;
-    auto* periodLayout = new QVBoxLayout(periods);
-    auto* periodGroup = new QButtonGroup(this);
-    const std::pair<int, const char*> periodCaptions[] = {
-        {50, "Hoy"}, {51, "Ayer"}, {52, "Semana Actual"}, {53, "Semana Anterior"}, {54, "Por Rango"}};
-    for (const auto& [index, caption] : periodCaptions) {
-        Option1[index] = option(QString::fromUtf8(caption), periodGroup, periodLayout);
-        connect(Option1[index], &QRadioButton::clicked, this, [this, i = index] { Option1_Click(i); });
-    }
-
-    auto* statuses = new QGroupBox;
-    auto* statusLayout = new QVBoxLayout(statuses);
-    auto* statusGroup = new QButtonGroup(this);
-    for (int i = 0; i < static_cast<int>(statusFilters().size()); ++i) {
-        Option10[i] = option(statusFilters()[static_cast<std::size_t>(i)].caption, statusGroup, statusLayout);
-        connect(Option10[i], &QRadioButton::clicked, this, [this, i] { Option10_Click(i); });
-    }
-
-    auto* kinds = new QGroupBox;
-    auto* kindLayout = new QVBoxLayout(kinds);
-    auto* kindGroup = new QButtonGroup(this);
-    const char* kindCaptions[] = {"Productos", "Detallada", "Resumida "};
-    for (int i = 0; i < 3; ++i) {
-        Option2[i] = option(QString::fromUtf8(kindCaptions[i]), kindGroup, kindLayout);
-        connect(Option2[i], &QRadioButton::clicked, this, [this, i] { Option2_Click(i); });
-    }
-
-    List1 = new QListWidget;
     connect(List1, &QListWidget::itemClicked, this, &A01_ventas::List1_Click);
-
-    Check1 = new QCheckBox(QStringLiteral("Ver todas las Taquillas"));
-    const DeskField deskField = makeDeskField();
-    Text6[1] = deskField.label;
-    Text6[0] = deskField.desk;
-
     Command1 = new QPushButton(QStringLiteral("Run"));
     Command1->setDefault(true);
     connect(Command1, &QPushButton::clicked, this, &A01_ventas::Command1_Click);
-
-    Picture1 = makePrintPicture(this);
     connect(Picture1, &QToolButton::clicked, this, &A01_ventas::Picture1_Click);
-
-    std::tie(sale, CancelButton) = makeExitButtons(this);
-
-    grid = new ReportGrid;
     connect(grid, &ReportGrid::rowActivated, this, &A01_ventas::grid_RowActivated);
-
-    auto* left = new QVBoxLayout;
-    left->addWidget(TEXT1);
-    left->addWidget(TEXT2);
-    left->addWidget(periods);
-    left->addWidget(statuses);
-    left->addWidget(kinds);
-    left->addWidget(List1, 1);
-    auto* deskRow = new QHBoxLayout;
-    deskRow->addWidget(Text6[1]);
-    deskRow->addWidget(Text6[0]);
-    left->addWidget(Check1);
-    left->addLayout(deskRow);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(Command1);
-    buttons->addWidget(Picture1);
-    buttons->addWidget(sale);
-    buttons->addWidget(CancelButton);
-    left->addLayout(buttons);
-    auto* layout = new QHBoxLayout(this);
-    layout->addLayout(left);
-    layout->addWidget(grid, 1);
-
-    // Load.
-    new ActivationHook(
-        this, [this] { placeLikeSaleScreen(this, terminal_); }, [this] { Form_Activate(); });
+    layOut({periods, statuses, kinds}, Command1);
 }
 
 void A01_ventas::Form_Activate() {
     Text6[0]->setText(QString::number(terminal_.state.WCaja));
     if (activated_) return;
-    const bool verCaja = terminal_.catalog && terminal_.catalog->settings.WVerCaja;
-    Check1->setChecked(false);
-    Check1->setEnabled(verCaja);
-    Text6[0]->setReadOnly(!verCaja);
-    LISTA_PRODUCTOS();
-    TEXT1->setDate(serverDay(terminal_));
-    TEXT2->setDate(serverDay(terminal_));
+    resetDeskFilter();
+    listProducts(QStringLiteral("Toda la Jugada"), ProductNames::AsInCatalog);
+    showServerDay();
     Option10[0]->setChecked(true);
     status_ = 0;
     List1->setCurrentRow(0);
@@ -159,13 +72,7 @@ void A01_ventas::Option1_Click(int index) {
         return;
     }
     if (!activated_) return;
-    const Period period = index == 50   ? Period::Hoy
-                          : index == 51 ? Period::Ayer
-                          : index == 52 ? Period::SemanaActual
-                                        : Period::SemanaAnterior;
-    const DateRange range = RANGO_FECHAS(period, terminal_.platform.clock.now().date());
-    TEXT1->setDate(range.first);
-    TEXT2->setDate(range.last);
+    showPreset(index);
     runSelectedReport();
 }
 
@@ -210,20 +117,17 @@ void A01_ventas::grid_RowActivated(int row) {
 }
 
 bool A01_ventas::readQuery(SalesQuery& q) {
-    q.firstDay = FECHA_AMD(TEXT1->date().toString(DayFormat));
-    q.lastDay = FECHA_AMD(TEXT2->date().toString(DayFormat));
+    q.firstDay = FECHA_AMD(firstDay());
+    q.lastDay = FECHA_AMD(lastDay());
     q.WUsuario = terminal_.state.WUsuario;
     q.allDesks = Check1->isChecked();
     q.status = status_;
     q.product = product_;
     q.detailed = detailed_;
     if (!q.allDesks) {
-        const auto desk = WholeNumber(Text6[0]->text(), 0, 99);
-        if (!desk) {
-            showInvalidNumber(terminal_, QStringLiteral("El número de taquilla debe estar entre 0 y 99."));
-            return false;
-        }
-        q.desk = static_cast<int>(*desk);
+        const std::optional<int> desk = typedDesk();
+        if (!desk) return false;
+        q.desk = *desk;
     }
     return true;
 }
@@ -273,8 +177,8 @@ void A01_ventas::ARMA_GRID_PRODUCTOS() {
 void A01_ventas::VENTAS_TAQUILLA() {
     SalesQuery q;
     if (!readQuery(q)) return;
-    grid->setCaption(statusFilters()[static_cast<std::size_t>(status_)].label + QStringLiteral("  del: ") +
-                     TEXT1->date().toString(DayFormat) + QStringLiteral("  al. ") + TEXT2->date().toString(DayFormat));
+    grid->setCaption(statusFilters()[static_cast<std::size_t>(status_)].label + QStringLiteral("  del: ") + firstDay() +
+                     QStringLiteral("  al. ") + lastDay());
     const BusyCursor busy;
     ARMA_GRID_VENTAS();
     try {
@@ -298,8 +202,8 @@ void A01_ventas::VENTAS_TAQUILLA() {
 
 void A01_ventas::VENTAS_PRODUCTO() {
     SalesQuery q;
-    q.firstDay = FECHA_AMD(TEXT1->date().toString(DayFormat));
-    q.lastDay = FECHA_AMD(TEXT2->date().toString(DayFormat));
+    q.firstDay = FECHA_AMD(firstDay());
+    q.lastDay = FECHA_AMD(lastDay());
     q.WUsuario = terminal_.state.WUsuario;
     q.status = status_;
     const BusyCursor busy;
@@ -323,17 +227,6 @@ void A01_ventas::VENTAS_PRODUCTO() {
     grid->setRows(table_.rows);
 }
 
-void A01_ventas::LISTA_PRODUCTOS() {
-    List1->clear();
-    auto* all = new QListWidgetItem(QStringLiteral("Toda la Jugada"), List1);
-    all->setData(Qt::UserRole, 0);
-    if (!terminal_.catalog) return;
-    for (const ProductItem& p : productItems(*terminal_.catalog)) {
-        auto* item = new QListWidgetItem(p.text, List1);
-        item->setData(Qt::UserRole, p.number);
-    }
-}
-
 void A01_ventas::Picture1_Click() {
     if (Option2[2]->isChecked())
         print(false);
@@ -346,17 +239,7 @@ void A01_ventas::print(bool detailed) {
     if (!terminal_.catalog) return;
     CatalogSettings& settings = terminal_.catalog->settings;
     const ReportChannel channel = reportChannel(settings.WPuerto);
-    SalesPrintFacts facts;
-    facts.label = statusFilters()[static_cast<std::size_t>(status_)].label;
-    facts.firstDay = TEXT1->date().toString(DayFormat);
-    facts.lastDay = TEXT2->date().toString(DayFormat);
-    facts.today = Format(terminal_.platform.clock.now().date(), QStringLiteral("short date"));
-    facts.WHoraServ = terminal_.state.WHoraServ;
-    facts.WNombreVendedor = terminal_.state.WNombreVendedor;
-    facts.WCaja = terminal_.state.WCaja;
-    facts.WMargen = settings.WMargen;
-    facts.WFooter = settings.WFooter;
-    facts.feed = feedOf(channel);
+    const SalesPrintFacts facts{printFacts(settings, channel), statusFilters()[static_cast<std::size_t>(status_)].label};
     const QStringList lines = detailed ? IMPRIME_DETALLADA(facts, table_) : IMPRIME_RESUMIDA(facts, table_);
     if (!printReport(terminal_.platform, channel, lines, {8, true}).isEmpty()) showPrintFailure(terminal_);
 }

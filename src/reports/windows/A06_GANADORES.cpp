@@ -5,7 +5,6 @@
 #include "connection/formats.h"
 #include "connection/gateway.h"
 #include "connection/terminal.h"
-#include "messages/message_statements.h"
 #include "reports/lottery_results.h"
 #include "reports/period_presets.h"
 #include "reports/report_channel.h"
@@ -24,10 +23,6 @@
 #include <QVBoxLayout>
 
 namespace zentavo::reports {
-
-namespace {
-const QString DayFormat = QStringLiteral("dd/MM/yyyy");
-}
 
 A06_GANADORES::A06_GANADORES(Terminal& terminal, QWidget* parent) : QWidget(parent), terminal_(terminal) {
     setWindowTitle(QStringLiteral("TAQ11 - RESULTADOS LOTERIAS"));
@@ -111,19 +106,13 @@ void A06_GANADORES::Form_Activate() {
 void A06_GANADORES::CARGA_RESULTADOS() {
     try {
         if (!terminal_.gateway) throw std::runtime_error("Sin conexión con el servidor.");
-        Gateway& gateway = *terminal_.gateway;
-        gateway.CIERRA_RS();
-        gateway.WSql = messages::desactivarStatement(terminal_.state.WAgencia);
-        gateway.ABRE_SQL();
-        Recordset& rs = gateway.rs();
-        swCona_ = rs.isOpen() && !rs.eof() ? rs.field(QStringLiteral("SwCona")).toInt() : 0;
-        gateway.CIERRA_RS();
+        deactivated_ = agencyDeactivated(*terminal_.gateway, terminal_.state.WAgencia);
     } catch (const std::exception& error) {
         if (terminal_.gateway) terminal_.gateway->CIERRA_RS();
         showStatementFailure(terminal_, error);
         return;
     }
-    if (swCona_ == 1) return;
+    if (deactivated_) return;
     List9->clear();
     if (!terminal_.catalog) return;
     for (const ProductItem& p : productItems(*terminal_.catalog)) {
@@ -137,7 +126,7 @@ void A06_GANADORES::CARGA_RESULTADOS() {
 }
 
 void A06_GANADORES::MUESTRA_RESULTADOS() {
-    if (swCona_ == 1) return;
+    if (deactivated_) return;
     const BusyCursor busy;
     Grid->setRows({});
     try {

@@ -46,7 +46,7 @@ public:
     void IMPRIMIR_Click();
 
     int product() const { return product_; }
-    bool deactivated() const { return swCona_ == 1; }
+    bool deactivated() const { return deactivated_; }
 
 private:
     void CARGA_RESULTADOS();
@@ -56,7 +56,7 @@ private:
 
     Terminal& terminal_;
     int product_ = 0;
-    int swCona_ = 0;
+    bool deactivated_ = false; // FunDesactivar's flag, read by CARGA_RESULTADOS
 };
 
 } // namespace zentavo::reports

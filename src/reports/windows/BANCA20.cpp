@@ -3,9 +3,7 @@
 #include "catalog/catalog.h"
 #include "connection/formats.h"
 #include "connection/gateway.h"
-#include "connection/sql_text.h"
 #include "connection/terminal.h"
-#include "messages/message_statements.h"
 #include "reports/windows/ReportGrid.h"
 #include "reports/windows/busy_cursor.h"
 #include "reports/windows/report_window.h"
@@ -29,12 +27,7 @@ bool negative(const QString& text) {
 
 BANCA20::BANCA20(Terminal& terminal, QWidget* parent) : QWidget(parent), terminal_(terminal) {
     setAttribute(Qt::WA_DeleteOnClose);
-    Text2 = new QLineEdit;
-    Text2->setMaxLength(4);
-    Text2->setFixedWidth(60);
-    Text3 = new QLineEdit;
-    Text3->setMaxLength(2);
-    Text3->setFixedWidth(40);
+    std::tie(Text2, Text3) = makeYearMonthBoxes();
     Text4 = new QLineEdit;
     Text4->setReadOnly(true);
     Text6 = new QLineEdit(QStringLiteral("Saldo Anterior ="));
@@ -94,22 +87,18 @@ void BANCA20::RESUMIDO_Click() {
 }
 
 void BANCA20::ESTADO_CUENTA() {
-    const auto year = WholeNumber(Text2->text(), 1900, 9999);
-    const auto month = WholeNumber(Text3->text(), 1, 12);
-    if (!year || !month) {
-        showInvalidNumber(terminal_, QStringLiteral("Escriba el año (cuatro cifras) y el mes (1 a 12)."));
-        return;
-    }
+    const std::optional<YearMonth> typed = typedYearMonth(terminal_, Text2, Text3);
+    if (!typed) return;
     const BusyCursor busy;
     terminal_.state.WAgencia = Trim(terminal_.state.WAgencia);
     const QString agency = terminal_.state.WAgencia;
-    const int y = static_cast<int>(*year);
-    const int m = static_cast<int>(*month);
+    const int y = typed->year;
+    const int m = typed->month;
     try {
         if (!terminal_.gateway) throw std::runtime_error("Sin conexión con el servidor.");
         SALDO_ANTERIOR(agency, y, m);
         ARMA_GRID_CUENTA(y, m);
-        if (deactivated(agency)) {
+        if (agencyDeactivated(*terminal_.gateway, agency)) {
             Text5->setText(QStringLiteral("0"));
             return;
         }
@@ -153,17 +142,6 @@ void BANCA20::SALDO_ANTERIOR(const QString& agency, int year, int month) {
         Text5->setText(previousBalanceText(previousBalance_, terminal_.catalog && terminal_.catalog->settings.WDosDecimales));
     }
     gateway.CIERRA_RS();
-}
-
-bool BANCA20::deactivated(const QString& agency) {
-    Gateway& gateway = *terminal_.gateway;
-    gateway.CIERRA_RS();
-    gateway.WSql = messages::desactivarStatement(agency);
-    gateway.ABRE_SQL();
-    Recordset& rs = gateway.rs();
-    const bool off = rs.isOpen() && !rs.eof() && rs.field(QStringLiteral("SwCona")).toInt() == 1;
-    gateway.CIERRA_RS();
-    return off;
 }
 
 void BANCA20::ARMA_GRID_CUENTA(int year, int month) {

@@ -41,7 +41,6 @@ public:
 private:
     void SALDO_ANTERIOR(const QString& agency, int year, int month);
     void ARMA_GRID_CUENTA(int year, int month);
-    bool deactivated(const QString& agency);
 
     Terminal& terminal_;
     double previousBalance_ = 0;

@@ -3,9 +3,7 @@
 #include "catalog/catalog.h"
 #include "connection/formats.h"
 #include "connection/gateway.h"
-#include "connection/sql_text.h"
 #include "connection/terminal.h"
-#include "messages/message_statements.h"
 #include "reports/account_statement.h"
 #include "reports/two_product_statement.h"
 #include "reports/windows/ReportGrid.h"
@@ -51,12 +49,7 @@ ReportTableModel::Style dayStyle(std::vector<int> weekdays, int lastAmountColumn
 
 BANCA20_rul::BANCA20_rul(Terminal& terminal, QWidget* parent) : QWidget(parent), terminal_(terminal) {
     setAttribute(Qt::WA_DeleteOnClose);
-    Text2 = new QLineEdit;
-    Text2->setMaxLength(4);
-    Text2->setFixedWidth(60);
-    Text3 = new QLineEdit;
-    Text3->setMaxLength(2);
-    Text3->setFixedWidth(40);
+    std::tie(Text2, Text3) = makeYearMonthBoxes();
     CONSULTAR = new QPushButton(QStringLiteral("CONSULTAR"));
     procesar = new QPushButton(QStringLiteral("procesar"));
     procesar->setDefault(true);
@@ -125,14 +118,10 @@ void BANCA20_rul::procesar_Click() {
 }
 
 void BANCA20_rul::CUENTA_DOS_PRODUCTOS() {
-    const auto year = WholeNumber(Text2->text(), 1900, 9999);
-    const auto month = WholeNumber(Text3->text(), 1, 12);
-    if (!year || !month) {
-        showInvalidNumber(terminal_, QStringLiteral("Escriba el año (cuatro cifras) y el mes (1 a 12)."));
-        return;
-    }
-    const int y = static_cast<int>(*year);
-    const int m = static_cast<int>(*month);
+    const std::optional<YearMonth> typed = typedYearMonth(terminal_, Text2, Text3);
+    if (!typed) return;
+    const int y = typed->year;
+    const int m = typed->month;
     const bool dosDecimales = terminal_.catalog && terminal_.catalog->settings.WDosDecimales;
     const BusyCursor busy;
     if (dosDecimales) {
@@ -165,13 +154,7 @@ void BANCA20_rul::CARGA_DOS_PRODUCTOS(int year, int month) {
     }
     Gateway& gateway = *terminal_.gateway;
     try {
-        gateway.CIERRA_RS();
-        gateway.WSql = messages::desactivarStatement(terminal_.state.WAgencia);
-        gateway.ABRE_SQL();
-        Recordset& rs = gateway.rs();
-        const bool off = rs.isOpen() && !rs.eof() && rs.field(QStringLiteral("SwCona")).toInt() == 1;
-        gateway.CIERRA_RS();
-        if (off) return;
+        if (agencyDeactivated(gateway, terminal_.state.WAgencia)) return;
     } catch (const std::exception& error) {
         gateway.CIERRA_RS();
         showStatementFailure(terminal_, error);

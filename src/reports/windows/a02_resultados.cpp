@@ -4,10 +4,7 @@
 #include "connection/dates.h"
 #include "connection/formats.h"
 #include "connection/gateway.h"
-#include "connection/sql_text.h"
 #include "connection/terminal.h"
-#include "reports/lottery_results.h"
-#include "reports/period_presets.h"
 #include "reports/report_channel.h"
 #include "reports/windows/ReportGrid.h"
 #include "reports/windows/busy_cursor.h"
@@ -17,117 +14,45 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace zentavo::reports {
 
-namespace {
-
-const QString DayFormat = QStringLiteral("dd/MM/yyyy");
-
-QDate serverDay(const Terminal& terminal) {
-    const QDate day = QDate::fromString(terminal.state.WFechaServ, DayFormat);
-    return day.isValid() ? day : terminal.platform.clock.now().date();
-}
-
-} // namespace
-
-a02_resultados::a02_resultados(Terminal& terminal, QWidget* parent) : QWidget(parent), terminal_(terminal) {
+a02_resultados::a02_resultados(Terminal& terminal, QWidget* parent)
+    : PeriodReportWindow(terminal, QStringLiteral("Resumen por Cajas"), parent) {
     setWindowTitle(QStringLiteral("a02"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    TEXT1 = new QDateEdit;
-    TEXT2 = new QDateEdit;
-    for (QDateEdit* picker : {TEXT1, TEXT2}) {
-        picker->setDisplayFormat(DayFormat);
-        picker->setCalendarPopup(true);
-    }
-    auto* periods = new QGroupBox;
-    auto* periodLayout = new QVBoxLayout(periods);
-    auto* periodGroup = new QButtonGroup(this);
-    const std::pair<int, const char*> periodCaptions[] = {{50, "Hoy"},          {51, "Ayer"},
-                                                          {52, "Semana Actual"}, {53, "Semana Anterior"},
-                                                          {54, "Mes Actual"},    {100, "Por Rango"}};
-    for (const auto& [index, caption] : periodCaptions) {
-        auto* button = new QRadioButton(QString::fromUtf8(caption));
-        periodGroup->addButton(button);
-        periodLayout->addWidget(button);
-        Option1[index] = button;
-        connect(button, &QRadioButton::clicked, this, [this, i = index] { Option1_Click(i); });
-    }
-    auto* kinds = new QGroupBox;
-    auto* kindLayout = new QVBoxLayout(kinds);
-    auto* kindGroup = new QButtonGroup(this);
-    const char* kindCaptions[] = {"Por Fecha Global", "Por Fecha y Caja", "Por Productos"};
-    for (int i = 0; i < 3; ++i) {
-        auto* button = new QRadioButton(QString::fromUtf8(kindCaptions[i]));
-        kindGroup->addButton(button);
-        kindLayout->addWidget(button);
-        Option2[i] = button;
-        connect(button, &QRadioButton::clicked, this, [this, i] { Option2_Click(i); });
-    }
-    List1 = new QListWidget;
+    QGroupBox* periods = optionBox(Option1,
+                                   {{50, QStringLiteral("Hoy")},
+                                    {51, QStringLiteral("Ayer")},
+                                    {52, QStringLiteral("Semana Actual")},
+                                    {53, QStringLiteral("Semana Anterior")},
+                                    {54, QStringLiteral("Mes Actual")},
+                                    {100, QStringLiteral("Por Rango")}},
+                                   [this](int i) { Option1_Click(i); });
+    QGroupBox* kinds = optionBox(Option2,
+                                 {{0, QStringLiteral("Por Fecha Global")},
+                                  {1, QStringLiteral("Por Fecha y Caja")},
+                                  {2, QStringLiteral("Por Productos")}},
+                                 [this](int i) { Option2_Click(i); });
     connect(List1, &QListWidget::itemClicked, this, &a02_resultados::List1_Click);
-    Check1 = new QCheckBox(QStringLiteral("Resumen por Cajas"));
     connect(Check1, &QCheckBox::clicked, this, &a02_resultados::Check1_Click);
-    const DeskField deskField = makeDeskField();
-    Text6[1] = deskField.label;
-    Text6[0] = deskField.desk;
     RUN = new QPushButton(QStringLiteral("RUN"));
     RUN->setDefault(true);
     connect(RUN, &QPushButton::clicked, this, &a02_resultados::RUN_Click);
-    Picture1 = makePrintPicture(this);
     connect(Picture1, &QToolButton::clicked, this, &a02_resultados::Picture1_Click);
-    std::tie(sale, CancelButton) = makeExitButtons(this);
-    grid = new ReportGrid;
-
-    auto* left = new QVBoxLayout;
-    left->addWidget(TEXT1);
-    left->addWidget(TEXT2);
-    left->addWidget(periods);
-    left->addWidget(kinds);
-    left->addWidget(List1, 1);
-    left->addWidget(Check1);
-    auto* deskRow = new QHBoxLayout;
-    deskRow->addWidget(Text6[1]);
-    deskRow->addWidget(Text6[0]);
-    left->addLayout(deskRow);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(RUN);
-    buttons->addWidget(Picture1);
-    buttons->addWidget(sale);
-    buttons->addWidget(CancelButton);
-    left->addLayout(buttons);
-    auto* layout = new QHBoxLayout(this);
-    layout->addLayout(left);
-    layout->addWidget(grid, 1);
-
-    new ActivationHook(
-        this, [this] { placeLikeSaleScreen(this, terminal_); }, [this] { Form_Activate(); });
+    layOut({periods, kinds}, RUN);
 }
 
 void a02_resultados::Form_Activate() {
-    const bool verCaja = terminal_.catalog && terminal_.catalog->settings.WVerCaja;
-    Check1->setChecked(false);
-    Check1->setEnabled(verCaja);
-    Text6[0]->setReadOnly(!verCaja);
+    resetDeskFilter();
     Text6[0]->setText(QString::number(terminal_.state.WCaja));
     if (activated_) return;
-    List1->clear();
-    auto* all = new QListWidgetItem(QStringLiteral("TODA LA JUGADA"), List1);
-    all->setData(Qt::UserRole, 0);
-    if (terminal_.catalog)
-        for (const ProductItem& p : productItems(*terminal_.catalog)) {
-            auto* item = new QListWidgetItem(Trim(p.text), List1);
-            item->setData(Qt::UserRole, p.number);
-        }
-    TEXT1->setDate(serverDay(terminal_));
-    TEXT2->setDate(serverDay(terminal_));
+    listProducts(QStringLiteral("TODA LA JUGADA"), ProductNames::Trimmed);
+    showServerDay();
     Option1[50]->setChecked(true);
     Option2[1]->setChecked(true);
     kind_ = ResultsKind::FechaCaja;
@@ -144,14 +69,7 @@ void a02_resultados::Option1_Click(int index) {
         grid->setRows({});
         return;
     }
-    const Period period = index == 50   ? Period::Hoy
-                          : index == 51 ? Period::Ayer
-                          : index == 52 ? Period::SemanaActual
-                          : index == 53 ? Period::SemanaAnterior
-                                        : Period::MesActual;
-    const DateRange range = RANGO_FECHAS(period, terminal_.platform.clock.now().date());
-    TEXT1->setDate(range.first);
-    TEXT2->setDate(range.last);
+    showPreset(index);
     RESULTADOS();
 }
 
@@ -209,22 +127,18 @@ void a02_resultados::ARMA_GRID_RESULTADOS() {
 
 void a02_resultados::RESULTADOS() {
     ResultsQuery q;
-    q.firstDay = FECHA_AMD(TEXT1->date().toString(DayFormat));
-    q.lastDay = FECHA_AMD(TEXT2->date().toString(DayFormat));
+    q.firstDay = FECHA_AMD(firstDay());
+    q.lastDay = FECHA_AMD(lastDay());
     q.WAgencia = terminal_.state.WAgencia;
     q.kind = kind_;
     q.allDesks = Check1->isChecked();
     q.product = product_;
     if (!q.allDesks) {
-        const auto desk = WholeNumber(Text6[0]->text(), 0, 99);
-        if (!desk) {
-            showInvalidNumber(terminal_, QStringLiteral("El número de taquilla debe estar entre 0 y 99."));
-            return;
-        }
-        q.desk = static_cast<int>(*desk);
+        const std::optional<int> desk = typedDesk();
+        if (!desk) return;
+        q.desk = *desk;
     }
-    grid->setCaption(QStringLiteral("Cuadre de Banca del: ") + TEXT1->date().toString(DayFormat) +
-                     QStringLiteral("  al: ") + TEXT2->date().toString(DayFormat));
+    grid->setCaption(QStringLiteral("Cuadre de Banca del: ") + firstDay() + QStringLiteral("  al: ") + lastDay());
     ARMA_GRID_RESULTADOS();
     const BusyCursor busy;
     try {
@@ -251,16 +165,7 @@ void a02_resultados::Picture1_Click() {
     if (terminal_.catalog) {
         CatalogSettings& settings = terminal_.catalog->settings;
         const ReportChannel channel = reportChannel(settings.WPuerto);
-        CuadrePrintFacts facts;
-        facts.firstDay = TEXT1->date().toString(DayFormat);
-        facts.lastDay = TEXT2->date().toString(DayFormat);
-        facts.today = Format(terminal_.platform.clock.now().date(), QStringLiteral("short date"));
-        facts.WHoraServ = terminal_.state.WHoraServ;
-        facts.WNombreVendedor = terminal_.state.WNombreVendedor;
-        facts.WCaja = terminal_.state.WCaja;
-        facts.WMargen = settings.WMargen;
-        facts.WFooter = settings.WFooter;
-        facts.feed = feedOf(channel);
+        const CuadrePrintFacts facts = printFacts(settings, channel);
         if (!printReport(terminal_.platform, channel, IMPRIME_CUADRE(facts, table_), {8, true}).isEmpty())
             showPrintFailure(terminal_);
     }

@@ -3,47 +3,23 @@
 // printed cash balance.
 
 #include "reports/results_report.h"
+#include "reports/windows/period_report_window.h"
 
-#include <QWidget>
-
-#include <map>
-
-class QCheckBox;
-class QDateEdit;
-class QLineEdit;
-class QListWidget;
 class QListWidgetItem;
-class QPushButton;
-class QRadioButton;
-class QToolButton;
-
-namespace zentavo {
-struct Terminal;
-}
 
 namespace zentavo::reports {
 
-class ReportGrid;
-
-class a02_resultados : public QWidget {
+class a02_resultados : public PeriodReportWindow {
     Q_OBJECT
 public:
     explicit a02_resultados(Terminal& terminal, QWidget* parent = nullptr);
 
-    QDateEdit* TEXT1;
-    QDateEdit* TEXT2;
-    std::map<int, QRadioButton*> Option1; // 50 .. 54 presets, 100 "Por Rango"
+    // Controls, as on the form, besides the frame's.
     std::map<int, QRadioButton*> Option2; // 0 "Por Fecha Global", 1 "Por Fecha y Caja", 2 "Por Productos"
-    QListWidget* List1;
-    QCheckBox* Check1;
-    std::map<int, QLineEdit*> Text6;
     QPushButton* RUN;
-    ReportGrid* grid;
-    QToolButton* Picture1;
-    QPushButton* sale;
-    QPushButton* CancelButton;
 
-    void Form_Activate();
+    // Events. Option1: 50 .. 54 presets, 100 "Por Rango".
+    void Form_Activate() override;
     void Option1_Click(int index);
     void Option2_Click(int index);
     void List1_Click(QListWidgetItem* item);
@@ -57,10 +33,8 @@ private:
     void RESULTADOS();
     void ARMA_GRID_RESULTADOS();
 
-    Terminal& terminal_;
     ResultsKind kind_ = ResultsKind::FechaCaja;
     int product_ = 0;
-    bool activated_ = false;
     ResultsTable table_;
 };
 
