@@ -19,12 +19,14 @@ constexpr std::array<int, 7> AnimalProducts = {1, 2, 3, 6, 9, 11, 17};
 constexpr int DrawsPerProduct = 5;
 constexpr int AnimalNumbers = 36;
 
-// The sale screen without a window, counting the submissions that failed on the link.
+// The sale screen without a window, counting the submissions that failed on the link and the
+// answers that accepted nothing.
 class HeadlessScreen : public testsupport::HeldTicket {
 public:
     void showTicketTotal(const QString&) override {}
     void showStatusLine(const QString& text) override {
         if (text == avisos_envio::ErrorValidando) ++failedSubmissions;
+        if (text == avisos_envio::SinCupoEstado) ++nothingAccepted;
     }
     void MUESTRA_AVISO(const QString&, int) override {}
     void hideNotice() override {}
@@ -42,6 +44,7 @@ public:
 
     bool blinking = false;
     int failedSubmissions = 0;
+    int nothingAccepted = 0;
 };
 
 } // namespace zentavo::load

@@ -266,14 +266,13 @@ struct LoadTerminal {
     }
 
     void submit() {
-        const bool wasBlinking = screen.blinking;
-        const int printFailures = files.failures;
+        const int refusals = screen.nothingAccepted;
         const auto start = std::chrono::steady_clock::now();
         flow.IMPRIME_TICKET();
         latenciesMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         ++figures.submissions;
         if (collectPrinted()) ++figures.printed;
-        else if (screen.rows.empty() && !wasBlinking && files.failures == printFailures) ++figures.nothingAccepted;
+        else if (screen.nothingAccepted > refusals) ++figures.nothingAccepted;
     }
 
     TerminalFixture login;
