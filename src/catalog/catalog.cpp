@@ -35,10 +35,15 @@ QString numberText(double v) {
     return QString::number(v, 'g', 15);
 }
 
-QString piece(const QStringList& p, int i) { return i < p.size() ? p.at(i) : QString(); }
+using Pieces = QList<QStringView>;
+
+// Piece i of a split row as a text to keep, or "" when the row is shorter.
+QString piece(const Pieces& p, int i) { return i < p.size() ? p.at(i).toString() : QString(); }
+// The number in piece i (Val), read without copying it.
+double pieceVal(const Pieces& p, int i) { return i < p.size() ? Val(p.at(i)) : 0; }
 
 // Codes beyond an int are held at its bounds, where every range check refuses them.
-int wholeVal(const QString& s) {
+int wholeVal(QStringView s) {
     const double whole = std::trunc(Val(s));
     return static_cast<int>(std::clamp(whole, double(std::numeric_limits<int>::min()),
                                        double(std::numeric_limits<int>::max())));
@@ -51,7 +56,7 @@ QString withoutColon(const QString& s) {
 
 } // namespace
 
-QStringList splitCatalogRow(const QString& row) { return row.trimmed().split(Separator); }
+Pieces splitCatalogRow(QStringView row) { return row.trimmed().split(Separator); }
 
 CatalogSettings settingsFromRows(const QVariantMap& first, const QVariantMap& second, const QVariantMap& third) {
     CatalogSettings s;
@@ -103,13 +108,13 @@ Catalog Catalog::build(const CatalogSettings& settings, const CatalogRows& rows)
     c.WProductos.assign(MaxProductos + 1, TextRow(5));
     c.WNombreProducto.assign(MaxProductCode + 1, QString());
     for (const QString& row : rows.productos) {
-        const QStringList p = splitCatalogRow(row);
-        const int code = wholeVal(piece(p, 0));
+        const Pieces p = splitCatalogRow(row);
+        const int code = wholeVal(p.value(0));
         if (code < 0 || code > MaxProductCode)
             throw CatalogOutOfRange(QStringLiteral("Código de producto %1 fuera de rango (0 a %2).")
                                         .arg(code).arg(MaxProductCode).toStdString());
         TextRow& r = c.WProductos[static_cast<size_t>(++c.WNumProductos)];
-        r = {Str(Val(piece(p, 0))), piece(p, 1), Str(Val(piece(p, 3))), Str(Val(piece(p, 2))), piece(p, 4)};
+        r = {Str(pieceVal(p, 0)), piece(p, 1), Str(pieceVal(p, 3)), Str(pieceVal(p, 2)), piece(p, 4)};
         c.WNombreProducto[static_cast<size_t>(code)] = piece(p, 1);
     }
 
@@ -121,18 +126,19 @@ Catalog Catalog::build(const CatalogSettings& settings, const CatalogRows& rows)
                                     .arg(rows.loterias.size()).arg(maxLot + 1).toStdString());
     c.WLoterias.assign(static_cast<size_t>(maxLot) + 1, TextRow(7));
     c.WCierreLoteria.assign(static_cast<size_t>(maxLot) + 1, 0);
+    c.WGridLoterias.reserve(static_cast<size_t>(rows.loterias.size()));
     for (const QString& row : rows.loterias) {
-        const QStringList p = splitCatalogRow(row);
-        const int code = wholeVal(piece(p, 0));
+        const Pieces p = splitCatalogRow(row);
+        const int code = wholeVal(p.value(0));
         if (code < 0 || code > maxLot)
             throw CatalogOutOfRange(QStringLiteral("Código de sorteo %1 fuera de rango (0 a %2).")
                                         .arg(code).arg(maxLot).toStdString());
         const QString closing = withoutColon(piece(p, 2));
-        c.WGridLoterias.push_back({numberText(Val(piece(p, 0))), numberText(Val(piece(p, 1))), closing,
-                                   numberText(Val(piece(p, 3))), piece(p, 4), piece(p, 5),
-                                   numberText(Val(piece(p, 6))), piece(p, 7), piece(p, 8), QString(), QString()});
-        c.WLoterias[static_cast<size_t>(code)] = {closing,     Str(Val(piece(p, 1))), piece(p, 4), piece(p, 5),
-                                                  Str(Val(piece(p, 6))), piece(p, 8), piece(p, 3)};
+        c.WGridLoterias.push_back({numberText(pieceVal(p, 0)), numberText(pieceVal(p, 1)), closing,
+                                   numberText(pieceVal(p, 3)), piece(p, 4), piece(p, 5),
+                                   numberText(pieceVal(p, 6)), piece(p, 7), piece(p, 8), QString(), QString()});
+        c.WLoterias[static_cast<size_t>(code)] = {closing,     Str(pieceVal(p, 1)), piece(p, 4), piece(p, 5),
+                                                  Str(pieceVal(p, 6)), piece(p, 8), piece(p, 3)};
         const double closes = Val(closing);
         if (closes < std::numeric_limits<qint16>::min() || closes > std::numeric_limits<qint16>::max())
             throw CatalogOutOfRange(QStringLiteral("Hora de cierre %1 del sorteo %2 fuera de rango.")
@@ -151,9 +157,9 @@ Catalog Catalog::build(const CatalogSettings& settings, const CatalogRows& rows)
     c.WAnimales.assign(static_cast<size_t>(settings.WTGrupAni) + 1,
                        std::vector<TextRow>(static_cast<size_t>(settings.WTMaxAni) + 1, TextRow(5)));
     for (const QString& row : rows.animales) {
-        const QStringList p = splitCatalogRow(row);
-        const int set = wholeVal(piece(p, 0));
-        const int num = wholeVal(piece(p, 1));
+        const Pieces p = splitCatalogRow(row);
+        const int set = wholeVal(p.value(0));
+        const int num = wholeVal(p.value(1));
         if (set < 0 || set > settings.WTGrupAni)
             throw CatalogOutOfRange(QStringLiteral("Grupo de animales %1 fuera de rango (0 a %2).")
                                         .arg(set).arg(settings.WTGrupAni).toStdString());
@@ -172,8 +178,8 @@ Catalog Catalog::build(const CatalogSettings& settings, const CatalogRows& rows)
                                     .arg(rows.grupos.size()).arg(MaxGrupos).toStdString());
     c.WGrupos.assign(MaxGrupos + 1, TextRow(5));
     for (const QString& row : rows.grupos) {
-        const QStringList p = splitCatalogRow(row);
-        c.WGrupos[static_cast<size_t>(++c.WNumGrupos)] = {Str(Val(piece(p, 0))), Str(Val(piece(p, 1))),
+        const Pieces p = splitCatalogRow(row);
+        c.WGrupos[static_cast<size_t>(++c.WNumGrupos)] = {Str(pieceVal(p, 0)), Str(pieceVal(p, 1)),
                                                           piece(p, 3), piece(p, 4), piece(p, 5)};
     }
 

@@ -129,7 +129,7 @@ struct Catalog {
     QString animalCell(int set, int index, int column) const;
 };
 
-// Splits a catalog row: trimmed, then cut on ";;".
-QStringList splitCatalogRow(const QString& row);
+// Splits a catalog row: trimmed, then cut on ";;" (views into the row).
+QList<QStringView> splitCatalogRow(QStringView row);
 
 } // namespace zentavo

@@ -434,7 +434,9 @@ std::optional<double> NumberFromText(const QString& text, const Regional& region
     return value;
 }
 
-double Val(const QString& text) {
+double Val(const QString& text) { return Val(QStringView(text)); }
+
+double Val(QStringView text) {
     std::string plain;
     bool digits = false, point = false, exponent = false, exponentSign = false;
     std::size_t exponentAt = 0;
@@ -470,6 +472,11 @@ double Val(const QString& text) {
 }
 
 QString Str(double value) {
+    // Whole numbers, most of what is shown, need no decimal expansion.
+    if (value == std::trunc(value) && std::fabs(value) < 1e15) {
+        const auto whole = static_cast<qint64>(value);
+        return (whole < 0 ? QLatin1Char('-') : QLatin1Char(' ')) + QString::number(whole < 0 ? -whole : whole);
+    }
     const Decimal d = toDecimal(value);
     return (d.negative ? QStringLiteral("-") : QStringLiteral(" ")) + plainDigits(d);
 }

@@ -80,6 +80,7 @@ std::optional<double> NumberFromText(const QString& text, const Regional& region
 // Val: the longest numeric prefix of the text, 0 when there is none. Blanks, tabs and line
 // feeds are ignored wherever they stand ("1 234" is 1234); an optional sign, digits, one "."
 // (always ".", whatever the region) and an exponent ("E" or "D"). Val("12abc") is 12.
+double Val(QStringView text);
 double Val(const QString& text);
 
 // Str: a leading blank for a non-negative number, "-" for a negative one; "." as decimal
