@@ -23,6 +23,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -164,10 +165,11 @@ private:
     // Started again whatever it takes: the desks wait for it without limit. A start fails when
     // another program took the port in the meantime; it is free again soon after.
     void restart() {
-        while (!server_.running()) {
+        for (int attempt = 1; !server_.running(); ++attempt) {
             try {
                 server_.start();
-            } catch (const std::exception&) {
+            } catch (const std::exception& e) {
+                if (attempt % 20 == 0) std::cerr << "load: the central server does not start again: " << e.what() << "\n";
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
         }
