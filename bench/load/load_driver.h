@@ -33,7 +33,7 @@ struct LoadOptions {
     int maxFreezeMs = 2000;
     // Statements run on the sales database after the selling, before the check: faults planted
     // on purpose, to prove that the check finds them.
-    std::vector<std::string> plantedFaults;
+    std::vector<std::string> plantedFaults{};
 };
 
 struct LoadFigures {

@@ -12,15 +12,15 @@
 
 namespace {
 
+using zentavo::load::LoadOptions;
+using zentavo::load::LoadResult;
+using zentavo::load::describe;
+using zentavo::load::runLoad;
+
 TEST(Load, TwoTerminalsKeepEveryInvariant) {
-    zentavo::load::LoadOptions options;
-    options.terminals = 2;
-    options.ticketsEach = 10;
-    options.playsPerTicket = 3;
-    options.roomPerNumber = 400;
-    options.seed = 11;
-    const zentavo::load::LoadResult result = zentavo::load::runLoad(options);
-    const std::string report = zentavo::load::describe(options, result);
+    const LoadOptions options{.terminals = 2, .ticketsEach = 10, .playsPerTicket = 3, .roomPerNumber = 400, .seed = 11};
+    const LoadResult result = runLoad(options);
+    const std::string report = describe(options, result);
     SCOPED_TRACE(report);
 
     EXPECT_TRUE(result.invariants.ok());
@@ -33,15 +33,14 @@ TEST(Load, TwoTerminalsKeepEveryInvariant) {
 // Ticket files that cannot be opened and answers lost after the server recorded the ticket:
 // every such ticket ends cancelled, none is left in doubt.
 TEST(Load, FaultsLeaveNoSaleInDoubt) {
-    zentavo::load::LoadOptions options;
-    options.terminals = 2;
-    options.ticketsEach = 15;
-    options.roomPerNumber = 400;
-    options.seed = 5;
-    options.printFailuresPerMille = 150;
-    options.lostAnswersPerMille = 150;
-    const zentavo::load::LoadResult result = zentavo::load::runLoad(options);
-    SCOPED_TRACE(zentavo::load::describe(options, result));
+    const LoadOptions options{.terminals = 2,
+                              .ticketsEach = 15,
+                              .roomPerNumber = 400,
+                              .seed = 5,
+                              .printFailuresPerMille = 150,
+                              .lostAnswersPerMille = 150};
+    const LoadResult result = runLoad(options);
+    SCOPED_TRACE(describe(options, result));
 
     EXPECT_TRUE(result.invariants.ok());
     EXPECT_EQ(result.invariants.inDoubt, 0);
@@ -54,19 +53,18 @@ TEST(Load, FaultsLeaveNoSaleInDoubt) {
 // files failing now and then: the desks reconnect by themselves, every ticket whose answer was
 // lost is cancelled, and nothing is left in doubt.
 TEST(Load, ServerKilledAndFrozenLeavesNoSaleInDoubt) {
-    zentavo::load::LoadOptions options;
-    options.terminals = 4;
-    options.ticketsEach = 80;
-    options.roomPerNumber = 1000;
-    options.seed = 17;
-    options.printFailuresPerMille = 50;
     // Every reconnection logs the desk in again, which costs the server a password check:
     // faults far enough apart that the desks sell between them.
-    options.killEveryMs = 400;
-    options.freezeEveryMs = 600;
-    options.maxFreezeMs = 300;
-    const zentavo::load::LoadResult result = zentavo::load::runLoad(options);
-    SCOPED_TRACE(zentavo::load::describe(options, result));
+    const LoadOptions options{.terminals = 4,
+                              .ticketsEach = 80,
+                              .roomPerNumber = 1000,
+                              .seed = 17,
+                              .printFailuresPerMille = 50,
+                              .killEveryMs = 400,
+                              .freezeEveryMs = 600,
+                              .maxFreezeMs = 300};
+    const LoadResult result = runLoad(options);
+    SCOPED_TRACE(describe(options, result));
 
     EXPECT_TRUE(result.invariants.ok());
     EXPECT_EQ(result.invariants.inDoubt, 0);
@@ -98,13 +96,9 @@ TEST(Load, InvariantCheckFindsPlantedFaults) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.check);
-        zentavo::load::LoadOptions options;
-        options.terminals = 1;
-        options.ticketsEach = 3;
-        options.playsPerTicket = 3;
-        options.plantedFaults = {c.fault};
-        const zentavo::load::LoadResult result = zentavo::load::runLoad(options);
-        SCOPED_TRACE(zentavo::load::describe(options, result));
+        const LoadOptions options{.terminals = 1, .ticketsEach = 3, .playsPerTicket = 3, .plantedFaults = {c.fault}};
+        const LoadResult result = runLoad(options);
+        SCOPED_TRACE(describe(options, result));
         EXPECT_FALSE(result.invariants.ok());
         EXPECT_NE(std::find(result.invariants.checks.begin(), result.invariants.checks.end(), c.check + ": FAILED"),
                   result.invariants.checks.end());
