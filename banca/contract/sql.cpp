@@ -117,23 +117,6 @@ void exec(sqlite3* db, std::string_view sql) {
     }
 }
 
-WriteTransaction::WriteTransaction(sqlite3* db) : db_(db), nested_(sqlite3_get_autocommit(db) == 0) {
-    exec(db_, nested_ ? "SAVEPOINT contract_write" : "BEGIN IMMEDIATE");
-}
-
-WriteTransaction::~WriteTransaction() {
-    if (done_) return;
-    if (nested_)
-        sqlite3_exec(db_, "ROLLBACK TO contract_write; RELEASE contract_write", nullptr, nullptr, nullptr);
-    else
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-}
-
-void WriteTransaction::commit() {
-    exec(db_, nested_ ? "RELEASE contract_write" : "COMMIT");
-    done_ = true;
-}
-
 void registerTextCollation(sqlite3* db) {
     sqlite3_create_collation(db, "SQLSERVER", SQLITE_UTF8, nullptr, compareText);
 }

@@ -80,23 +80,6 @@ template <class... A> ResultSet query(sqlite3* db, std::string_view sql, const A
     return collect(s);
 }
 
-// A write transaction for every read-then-write: BEGIN IMMEDIATE takes the write lock before
-// the first read (a deferred transaction that later writes gets SQLITE_BUSY, which the busy
-// timeout does not retry). Inside a transaction the client opened, a savepoint instead.
-// Rolls back unless commit() was called.
-class WriteTransaction {
-public:
-    explicit WriteTransaction(sqlite3* db);
-    ~WriteTransaction();
-    WriteTransaction(const WriteTransaction&) = delete;
-    WriteTransaction& operator=(const WriteTransaction&) = delete;
-    void commit();
-private:
-    sqlite3* db_;
-    bool nested_;
-    bool done_ = false;
-};
-
 // Case-insensitive comparison that ignores trailing blanks, as the house's SQL Server compares
 // texts. The engine registers it on its connections; connections the contract opens itself
 // (database creation, the accounting database's read of the sales database) use this one.

@@ -240,8 +240,8 @@ public:
     virtual void interrupt() = 0;
 };
 
-// A write transaction for procedure handlers:
-//     WriteTransaction tx(ctx);  ... writes ...  tx.commit();
+// A write transaction for procedure handlers and for the house's own connections:
+//     WriteTransaction tx(ctx);  (or tx(db))  ... writes ...  tx.commit();
 // BEGIN IMMEDIATE when the connection has no transaction (a deferred BEGIN meets SQLITE_BUSY
 // on its first write, which the busy timeout does not retry), a savepoint inside the
 // session's own transaction. Leaving the scope without commit() rolls it back.
