@@ -30,6 +30,11 @@ public:
     int nativeCode() const { return first_.nativeCode; }
     const QString& message() const { return first_.message; }
     const std::vector<Diagnostic>& diagnostics() const { return diagnostics_; }
+    // The link failed or the call timed out (SQLSTATE class 08, HYT00, HYT01), as opposed to an
+    // error the server answered.
+    bool linkFailed() const {
+        return first_.sqlState.startsWith(QLatin1String("08")) || first_.sqlState.startsWith(QLatin1String("HYT"));
+    }
 
 private:
     Diagnostic first_;

@@ -58,11 +58,8 @@ std::unique_ptr<TextOutput> LocalFiles::openForOutput(const QString& name) {
     // A file that exists is rewritten from its start and cut to its new length when closed:
     // truncating it first makes the filesystem (ext4) write the file out when it is closed,
     // which costs many times the writing of a small file. Devices and new files open as usual.
-    const QString path = paths_.local(name);
-    if (!path.isEmpty() && QFileInfo(path).isFile()) {
-        auto file = std::make_unique<QFile>(path);
-        if (file->open(QIODevice::ReadWrite)) return std::make_unique<TextOutput>(std::move(file), true);
-    }
+    if (QFileInfo(paths_.local(name)).isFile())
+        if (auto rewritten = open(name, QIODevice::ReadWrite, true)) return rewritten;
     return open(name, QIODevice::WriteOnly | QIODevice::Truncate);
 }
 
@@ -77,12 +74,12 @@ std::unique_ptr<TextOutput> LocalFiles::openForAppend(const QString& name) {
     return open(name, QIODevice::WriteOnly | QIODevice::Append);
 }
 
-std::unique_ptr<TextOutput> LocalFiles::open(const QString& name, QIODevice::OpenMode mode) {
+std::unique_ptr<TextOutput> LocalFiles::open(const QString& name, QIODevice::OpenMode mode, bool cutAtClose) {
     const QString path = paths_.local(name);
     if (path.isEmpty()) return nullptr;
     auto file = std::make_unique<QFile>(path);
     if (!file->open(mode)) return nullptr;
-    return std::make_unique<TextOutput>(std::move(file));
+    return std::make_unique<TextOutput>(std::move(file), cutAtClose);
 }
 
 bool FakeFiles::exists(const QString& name) const {

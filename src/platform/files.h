@@ -62,7 +62,7 @@ protected:
     std::unique_ptr<TextOutput> openForAppend(const QString& name) override;
 
 private:
-    std::unique_ptr<TextOutput> open(const QString& name, QIODevice::OpenMode mode);
+    std::unique_ptr<TextOutput> open(const QString& name, QIODevice::OpenMode mode, bool cutAtClose = false);
     const PathMap& paths_;
 };
 

@@ -54,17 +54,6 @@ QString ticketNotCancelledMessage(qint32 WTicket, const QString& reason) {
         .arg(reason);
 }
 
-namespace {
-
-// The server answered the cancellation with a refusal of its own (the ticket's draw closed
-// meanwhile, say), as opposed to a link that failed or timed out: asking again changes nothing.
-bool refusedByServer(const DbError& error, const Gateway& gateway) {
-    const QString& state = error.sqlState();
-    return !gateway.isDead() && !state.startsWith(QLatin1String("08")) && !state.startsWith(QLatin1String("HYT"));
-}
-
-} // namespace
-
 bool settleSaleJournal(Terminal& terminal) {
     SaleJournal journal(terminal.platform.files);
     const QString& user = terminal.state.WUsuario;
@@ -78,9 +67,10 @@ bool settleSaleJournal(Terminal& terminal) {
             gateway.CIERRA_RS();
         } catch (const DbError& error) {
             gateway.CIERRA_RS();
-            if (!refusedByServer(error, gateway)) return false;
-            // The ticket stands and nothing more will cancel it: the operator is told, and the
-            // desk sells on instead of asking again before every sale.
+            // The link failed: try again later. Otherwise the server refused (the ticket's draw
+            // closed meanwhile, say): the ticket stands and asking again changes nothing, so the
+            // operator is told and the desk sells on instead of asking before every sale.
+            if (error.linkFailed() || gateway.isDead()) return false;
             terminal.platform.messageBoxes.show({.text = ticketNotCancelledMessage(entry.WTicket, error.message()),
                                                  .title = {},
                                                  .icon = MessageIcon::Critical});
