@@ -203,28 +203,16 @@ private:
     std::jthread thread_;
 };
 
-PathSettings folderPaths(const QString& folder) {
-    PathSettings paths;
-    paths.drives.insert(QStringLiteral("C"), folder);
-    return paths;
-}
-
 // One desk: its login, its files in its own folder, its screen and submission flow.
 struct LoadTerminal {
     LoadTerminal(EmbeddedCentral& central, const QString& user, unsigned seed, int printFailuresPerMille)
-        : login(central), paths(folderPaths(folder.path())), files(paths, printFailuresPerMille, seed ^ 0x9e3779b9U),
-          random(seed),
-          platform{clock,              login.fake.messageBoxes, login.fake.programEnd, login.fake.userSettings,
-                   files,              login.fake.processes,    login.fake.systemTime, login.fake.volumes,
-                   login.fake.http,    login.fake.printer,      random,                paths},
+        : login(central), paths(TerminalFixture::driveC(folder.path())),
+          files(paths, printFailuresPerMille, seed ^ 0x9e3779b9U), random(seed),
+          platform(login.fake.with({.clock = &clock, .files = &files, .random = &random, .paths = &paths})),
           terminal(platform, TerminalFixture::demoSettings()), plays(seed ^ 0x5bd1e995U) {
         login.loginAs(user);
-        terminal.state = login.terminal.state;
-        terminal.gateway = std::move(login.terminal.gateway);
-        terminal.catalog = std::move(login.terminal.catalog);
-        terminal.catalog->settings.WPuerto = TicketFile;
-        terminal.catalog->settings.WFooter = 0;
-        terminal.catalog->settings.WControlEfectivo = false;
+        login.handOverTo(terminal);
+        testsupport::printTicketsToFile(terminal.catalog->settings);
     }
 
     QString file(const QString& name) const { return QDir(folder.path()).filePath(name); }

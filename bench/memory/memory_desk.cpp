@@ -7,6 +7,7 @@
 
 #include "headless_login.h"
 #include "headless_screen.h"
+#include "support/terminal_fixture.h"
 
 #include "banca/contract/contract.h"
 #include "catalog/catalog.h"
@@ -74,9 +75,7 @@ int main(int argc, char** argv) {
     drives.drives.insert(QStringLiteral("C"), folder.path());
     const PathMap paths(drives);
     LocalFiles files(paths);
-    Platform platform{fake.clock,      fake.messageBoxes, fake.programEnd, fake.userSettings,
-                      files,           fake.processes,    fake.systemTime, fake.volumes,
-                      fake.http,       fake.printer,      fake.random,     paths};
+    Platform platform = fake.with({.files = &files, .paths = &paths});
     Terminal terminal(platform, deskSettings());
     terminal.state.WVersion = QStringLiteral(ZENTAVO_VERSION_TEXT);
     terminal.state.WSerialDisco = QStringLiteral("00000000042");
@@ -86,10 +85,7 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     headlessLogin(terminal, QStringLiteral("127.0.0.1:%1,1433").arg(port), QString::fromLatin1(demo::kUser1),
                   QString::fromLatin1(demo::kPassword1));
-    CatalogSettings& settings = terminal.catalog->settings;
-    settings.WPuerto = QStringLiteral("C:/TICKET.TXT");
-    settings.WFooter = 0;
-    settings.WControlEfectivo = false;
+    testsupport::printTicketsToFile(terminal.catalog->settings);
     QApplication::processEvents();
     std::printf("terminal after login: %ld kB\n", residentKilobytes());
 

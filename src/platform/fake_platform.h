@@ -28,6 +28,22 @@ struct FakePlatform {
 
     Platform platform{clock,      messageBoxes, programEnd, userSettings, files,  processes,
                       systemTime, volumes,      http,       printer,      random, paths};
+
+    // These services with some replaced by the caller's (null keeps the fake's): a desk that
+    // writes real files in a folder, say.
+    struct Replacements {
+        Clock* clock = nullptr;
+        Files* files = nullptr;
+        Printer* printer = nullptr;
+        RandomSource* random = nullptr;
+        const PathMap* paths = nullptr;
+    };
+    Platform with(const Replacements& r) {
+        return {r.clock ? *r.clock : clock,       messageBoxes, programEnd, userSettings,
+                r.files ? *r.files : files,       processes,    systemTime, volumes,
+                http,                             r.printer ? *r.printer : printer,
+                r.random ? *r.random : random,    r.paths ? *r.paths : paths};
+    }
 };
 
 } // namespace zentavo

@@ -35,36 +35,15 @@ namespace {
 
 const std::string Today = "20261211";
 
-PathSettings folderPaths(const QString& folder) {
-    PathSettings paths;
-    paths.drives.insert(QStringLiteral("C"), folder);
-    return paths;
-}
-
 class SaleEndToEnd : public testing::Test {
 protected:
     SaleEndToEnd()
-        : paths(folderPaths(dir.path())), files(paths), platform{login.fake.clock,
-                                                                 login.fake.messageBoxes,
-                                                                 login.fake.programEnd,
-                                                                 login.fake.userSettings,
-                                                                 files,
-                                                                 login.fake.processes,
-                                                                 login.fake.systemTime,
-                                                                 login.fake.volumes,
-                                                                 login.fake.http,
-                                                                 login.fake.printer,
-                                                                 login.fake.random,
-                                                                 paths},
+        : paths(testsupport::TerminalFixture::driveC(dir.path())), files(paths),
+          platform(login.fake.with({.files = &files, .paths = &paths})),
           terminal(platform, testsupport::TerminalFixture::demoSettings()) {
         login.loginAs();
-        terminal.state = login.terminal.state;
-        terminal.gateway = std::move(login.terminal.gateway);
-        terminal.catalog = std::move(login.terminal.catalog);
-        CatalogSettings& settings = terminal.catalog->settings;
-        settings.WPuerto = QStringLiteral("C:/TICKET.TXT");
-        settings.WFooter = 0;
-        settings.WControlEfectivo = false;
+        login.handOverTo(terminal);
+        testsupport::printTicketsToFile(terminal.catalog->settings);
     }
 
     void SetUp() override {

@@ -42,8 +42,7 @@ public:
 };
 
 inline PathSettings folderPaths(const QString& folder) {
-    PathSettings paths;
-    paths.drives.insert(QStringLiteral("C"), folder);
+    PathSettings paths = testsupport::TerminalFixture::driveC(folder);
     paths.devices.insert(QStringLiteral("COM2"), QDir(folder).filePath(QStringLiteral("COM2.dev")));
     return paths;
 }
@@ -51,26 +50,15 @@ inline PathSettings folderPaths(const QString& folder) {
 class SaleFixture {
 public:
     explicit SaleFixture(Printer* printer = nullptr)
-        : paths(folderPaths(dir.path())), files(paths), platform{login.fake.clock,
-                                                                 login.fake.messageBoxes,
-                                                                 login.fake.programEnd,
-                                                                 login.fake.userSettings,
-                                                                 files,
-                                                                 login.fake.processes,
-                                                                 login.fake.systemTime,
-                                                                 login.fake.volumes,
-                                                                 login.fake.http,
-                                                                 printer ? *printer : fakePrinter,
-                                                                 random,
-                                                                 paths},
+        : paths(folderPaths(dir.path())), files(paths),
+          platform(login.fake.with({.files = &files,
+                                    .printer = printer ? printer : &fakePrinter,
+                                    .random = &random,
+                                    .paths = &paths})),
           terminal(platform, testsupport::TerminalFixture::demoSettings()) {
         login.loginAs();
-        terminal.state = login.terminal.state;
-        terminal.gateway = std::move(login.terminal.gateway);
-        terminal.catalog = std::move(login.terminal.catalog);
-        settings().WPuerto = QStringLiteral("C:/TICKET.TXT");
-        settings().WFooter = 0;
-        settings().WControlEfectivo = false;
+        login.handOverTo(terminal);
+        testsupport::printTicketsToFile(settings());
     }
 
     CatalogSettings& settings() { return terminal.catalog->settings; }

@@ -125,4 +125,16 @@ void TerminalFixture::loginAs(const QString& user, const QString& password) {
     s.WEnLogin = false;
 }
 
+void TerminalFixture::handOverTo(Terminal& desk) {
+    desk.state = terminal.state;
+    desk.gateway = std::move(terminal.gateway);
+    desk.catalog = std::move(terminal.catalog);
+}
+
+PathSettings TerminalFixture::driveC(const QString& folder) {
+    PathSettings paths;
+    paths.drives.insert(QStringLiteral("C"), folder);
+    return paths;
+}
+
 } // namespace zentavo::testsupport

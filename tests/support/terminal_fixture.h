@@ -9,6 +9,7 @@
 
 #include "embedded_central.h"
 
+#include "catalog/catalog.h"
 #include "connection/terminal.h"
 #include "platform/fake_platform.h"
 
@@ -37,9 +38,22 @@ public:
     // Reads the server clock again, as a ping does.
     void refreshClock();
 
+    // Hands the completed login (state, connection and catalog) to `desk`, a terminal on other
+    // platform services (its own files, say).
+    void handOverTo(Terminal& desk);
+    // The C: drive of a desk in `folder`.
+    static PathSettings driveC(const QString& folder);
+
     EmbeddedCentral& central;
     FakePlatform fake;
     Terminal terminal;
 };
+
+// Tickets go to the file C:/TICKET.TXT, without footer or change window.
+inline void printTicketsToFile(CatalogSettings& settings) {
+    settings.WPuerto = QStringLiteral("C:/TICKET.TXT");
+    settings.WFooter = 0;
+    settings.WControlEfectivo = false;
+}
 
 } // namespace zentavo::testsupport
