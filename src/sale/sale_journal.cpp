@@ -26,11 +26,15 @@ std::vector<JournalEntry> SaleJournal::entries() const {
     return found;
 }
 
-bool SaleJournal::add(const JournalEntry& entry) {
-    std::vector<JournalEntry> all = entries();
-    all.push_back(entry);
-    return write(all);
+namespace {
+
+QString journalLine(const JournalEntry& entry) {
+    return entry.WUsuario + QLatin1Char(';') + QString::number(entry.WTicket) + QLatin1Char('\n');
 }
+
+} // namespace
+
+bool SaleJournal::add(const JournalEntry& entry) { return files_.appendText(name_, journalLine(entry)); }
 
 bool SaleJournal::remove(const JournalEntry& entry) {
     std::vector<JournalEntry> all = entries();
@@ -44,7 +48,7 @@ bool SaleJournal::write(const std::vector<JournalEntry>& entries) {
     if (entries.empty()) return files_.remove(name_);
     QString text;
     for (const JournalEntry& entry : entries)
-        text += entry.WUsuario + QLatin1Char(';') + QString::number(entry.WTicket) + QLatin1Char('\n');
+        text += journalLine(entry);
     return files_.writeText(name_, text);
 }
 

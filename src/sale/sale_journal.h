@@ -32,7 +32,8 @@ public:
 
     // The tickets in doubt, oldest first; lines that are not "<user>;<number>" are skipped.
     std::vector<JournalEntry> entries() const;
-    // Both rewrite the whole file; false when it could not be written.
+    // add appends a line, remove rewrites the file (deleting it when it empties); false when it
+    // could not be written.
     bool add(const JournalEntry& entry);
     bool remove(const JournalEntry& entry);
 
