@@ -9,6 +9,7 @@
 
 #include "banca/engine/engine.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,10 @@ inline constexpr const char* kDiskSerial1 = "00012345678";
 } // namespace demo
 
 inline constexpr const char* kAccountingDatabase = "CASTALUZ";
+
+// The longest statement the terminals' login may send (bytes of text, blanks included): the
+// terminal's own take a few KiB at most; a longer one is refused (229) before it is looked at.
+inline constexpr std::size_t kMaxStatementBytes = 64 * 1024;
 
 // Installation settings of the contract (the server's --config file).
 struct ContractSettings {

@@ -13,6 +13,7 @@
 #include "banca/contract/procedures.h"
 
 #include <cctype>
+#include <cstdint>
 #include <functional>
 
 namespace banca::contract {
@@ -180,33 +181,97 @@ const char* const kShapes[] = {
     "SELECT NUMERO_MENSAJE , FECHA_MENSAJE , MENSAJE FROM MENSAJES_VENDEDORES WHERE CODIGO_VENDEDOR = :agency",
     // Deletion by number, with or without the agency: a trigger keeps it to the session's own.
     "DELETE MENSAJES_VENDEDORES WHERE NUMERO_MENSAJE = :num [ AND CODIGO_VENDEDOR = :agency ]",
+    // Transactions (a message replaced: delete and insert together); BEGIN only after a full login.
+    "BEGIN TRAN", "BEGIN TRANSACTION", "COMMIT [ TRANSACTION ]", "COMMIT TRAN", "ROLLBACK [ TRANSACTION ]",
+    "ROLLBACK TRAN",
 };
+
+// A shape compiled for matching: a program of steps over the statement's tokens, run as a set
+// of positions in the program that advances token by token (no backtracking, no recursion),
+// so a statement of n tokens costs at most n times the program's length.
+struct Step {
+    enum Op { Match, Split, Jump, Accept } op;
+    const Token* token = nullptr; // Match
+    std::size_t a = 0, b = 0;     // Split: both; Jump: a
+};
+using Program = std::vector<Step>;
+
+void compile(const std::vector<Token>& tokens, Program& out) {
+    for (const Token& k : tokens) {
+        if (k.kind == Kind::Optional) {
+            // split(body, after) body
+            const std::size_t split = out.size();
+            out.push_back({Step::Split});
+            out[split].a = out.size();
+            compile(k.inner, out);
+            out[split].b = out.size();
+        } else if (k.kind == Kind::Repeat) {
+            // loop: split(body, after) body jump(loop)
+            const std::size_t loop = out.size();
+            out.push_back({Step::Split});
+            out[loop].a = out.size();
+            compile(k.inner, out);
+            out.push_back({Step::Jump, nullptr, loop});
+            out[loop].b = out.size();
+        } else {
+            out.push_back({Step::Match, &k});
+        }
+    }
+}
+
+Program compile(const std::vector<Token>& shape) {
+    Program p;
+    compile(shape, p);
+    p.push_back({Step::Accept});
+    return p;
+}
 
 class Matcher {
 public:
     Matcher(const std::vector<Token>& statement, const SessionInfo& session) : s_(statement), session_(session) {}
 
-    bool matches(const std::vector<Token>& shape) {
-        return seq(shape, 0, 0, [&](std::size_t at) { return at == s_.size(); });
+    bool matches(const Program& program) {
+        // next[i]: program steps waiting before statement token i. A slot may take two tokens
+        // (a negative number), so steps are handed to the index they resume at.
+        const std::size_t n = s_.size();
+        std::vector<std::vector<std::size_t>> next(n + 1);
+        std::vector<std::size_t> seen(program.size(), SIZE_MAX); // the index a step was last reached at
+        std::vector<std::size_t> alive, stack;
+        next[0].push_back(0);
+        for (std::size_t i = 0; i <= n; ++i) {
+            // Every step reachable from the waiting ones without taking a token, once each.
+            alive.clear();
+            stack.swap(next[i]);
+            while (!stack.empty()) {
+                const std::size_t p = stack.back();
+                stack.pop_back();
+                if (seen[p] == i) continue;
+                seen[p] = i;
+                const Step& st = program[p];
+                if (st.op == Step::Jump) {
+                    stack.push_back(st.a);
+                } else if (st.op == Step::Split) {
+                    stack.push_back(st.b);
+                    stack.push_back(st.a);
+                } else {
+                    alive.push_back(p);
+                }
+            }
+            for (std::size_t p : alive) {
+                const Step& st = program[p];
+                if (st.op == Step::Accept) {
+                    if (i == n) return true;
+                    continue;
+                }
+                const std::size_t used = one(*st.token, i);
+                if (used > 0 && i + used <= n) next[i + used].push_back(p + 1);
+            }
+        }
+        return false;
     }
     const std::string& scopeError() const { return scopeError_; }
 
 private:
-    using Next = std::function<bool(std::size_t)>;
-
-    bool seq(const std::vector<Token>& t, std::size_t ti, std::size_t at, const Next& next) {
-        if (ti == t.size()) return next(at);
-        const Token& k = t[ti];
-        if (k.kind == Kind::Optional)
-            return seq(k.inner, 0, at, [&](std::size_t a) { return seq(t, ti + 1, a, next); }) ||
-                   seq(t, ti + 1, at, next);
-        if (k.kind == Kind::Repeat)
-            return seq(k.inner, 0, at, [&](std::size_t a) { return a != at && seq(t, ti, a, next); }) ||
-                   seq(t, ti + 1, at, next);
-        const auto used = one(k, at);
-        return used > 0 && seq(t, ti + 1, at + used, next);
-    }
-
     // How many statement tokens the template token takes at position at (0 = no match).
     std::size_t one(const Token& k, std::size_t at) {
         if (at >= s_.size()) return 0;
@@ -276,17 +341,31 @@ std::string excerpt(std::string_view statement) {
 } // namespace
 
 StatementGate statementGate() {
-    auto shapes = std::make_shared<const std::vector<std::vector<Token>>>(parseShapes());
-    return [shapes](std::string_view statement, SessionInfo& session) {
+    struct Shape {
+        std::vector<Token> tokens;
+        Program program; // points into tokens
+    };
+    auto shapes = std::make_shared<std::vector<Shape>>();
+    for (auto& t : parseShapes()) shapes->push_back({std::move(t), {}});
+    for (auto& shape : *shapes) shape.program = compile(shape.tokens);
+    return [shapes = std::shared_ptr<const std::vector<Shape>>(shapes)](std::string_view statement,
+                                                                         SessionInfo& session) {
+        // Refused before any work: the terminal's longest statement is far below this.
+        if (statement.size() > kMaxStatementBytes)
+            throw SqlError(229, "The statement is longer than " + std::to_string(kMaxStatementBytes) +
+                                    " bytes, more than a terminal ever sends: " + excerpt(statement), 14);
         std::vector<Token> tokens;
         if (!tokenize(statement, false, tokens))
             throw SqlError(105, "Unclosed quotation mark or bracket in the statement: " + excerpt(statement), 15);
         if (tokens.empty()) return;
         if (!session.attributes.contains(kAttrUser) && !session.attributes.contains(kAttrPendingUser))
             throw SqlError(229, "The terminal has not logged in: no statement may run yet.", 14);
+        if (tokens.front().kind == Kind::Word && tokens.front().text == "BEGIN" &&
+            !session.attributes.contains(kAttrUser))
+            throw SqlError(229, "Only a desk that has fully logged in may start a transaction.", 14);
         Matcher matcher(tokens, session);
         for (const auto& shape : *shapes)
-            if (matcher.matches(shape)) return;
+            if (matcher.matches(shape.program)) return;
         if (!matcher.scopeError().empty())
             throw SqlError(229, "The statement names a desk or agency that is not this session's (" +
                                     matcher.scopeError() + "): " + excerpt(statement), 14);
