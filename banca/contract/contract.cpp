@@ -6,20 +6,27 @@
 
 namespace banca::contract {
 
-void SessionScopes::set(sqlite3* db, const std::string& agency) {
+void SessionScopes::attach(sqlite3* db, const SessionInfo& session) {
     std::lock_guard lock(mutex_);
-    agencies_[db] = agency;
+    sessions_[db] = &session;
 }
 
 void SessionScopes::clear(sqlite3* db) {
     std::lock_guard lock(mutex_);
-    agencies_.erase(db);
+    sessions_.erase(db);
 }
 
+// Runs on the session's own thread (inside its statements), the only one that changes its
+// attributes.
 std::optional<std::string> SessionScopes::agency(sqlite3* db) const {
     std::lock_guard lock(mutex_);
-    const auto it = agencies_.find(db);
-    return it == agencies_.end() ? std::nullopt : std::optional(it->second);
+    const auto it = sessions_.find(db);
+    if (it == sessions_.end() || it->second->admin) return std::nullopt;
+    const auto& attributes = it->second->attributes;
+    const auto user = attributes.find(kAttrUser);
+    const auto agency = attributes.find(kAttrAgency);
+    if (user == attributes.end() || agency == attributes.end()) return std::string();
+    return agency->second;
 }
 
 namespace {
@@ -50,8 +57,9 @@ void installContract(Engine& engine, const ContractSettings& settings) {
 namespace {
 
 // The bank's messages as a desk reads them by number: only those sent to its own agency (a
-// message for every agency has a row for each), whatever numbers it asks for. Sessions without
-// an agency (the house's) see them all. A view of the connection, in front of the table.
+// message for every agency has a row for each), whatever numbers it asks for; a session not
+// fully logged in sees none. The house sees them all. A view of the connection, in front of
+// the table.
 void scopeBankMessages(sqlite3* db) {
     if (!scalarInt(db, 0, "SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = 'MENSAJES_BANCA'")) return;
     Stmt(db, "CREATE TEMP VIEW IF NOT EXISTS MENSAJES_BANCA AS SELECT b.NUMERO_MENSAJE, b.FECHA_MENSAJE, b.MENSAJE "
@@ -71,8 +79,9 @@ void installContract(Registry& registry, Clock& clock, const ContractSettings& s
         registerSessionAgency(db, scopes.get());
         scopeBankMessages(db);
     });
+    registry.addSessionSetup([scopes](sqlite3* db, SessionInfo& session) { scopes->attach(db, session); });
     addScalarFunctions(registry, clock);
-    addLoginProcedures(registry, settings, scopes);
+    addLoginProcedures(registry, settings);
     addSaleProcedures(registry);
     addServiceProcedures(registry);
     addAccountingProcedures(registry, settings);

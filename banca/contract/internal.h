@@ -124,16 +124,18 @@ Operator operatorOf(CallContext& ctx);
 
 // ------------------------------------------------------------------ connection scope
 
-// The agency each engine connection works for once its session logged in, for the SQL
-// function agencia_sesion() that triggers use (NULL for the house's own connections).
+// The session each client connection belongs to, for the SQL function agencia_sesion() that
+// views and triggers use: NULL for the house (its own connections and admin sessions), the
+// agency of a desk whose login was fully accepted, and '' (no agency: nothing of any agency's
+// data) for a terminals' session that has not got that far.
 class SessionScopes {
 public:
-    void set(sqlite3* db, const std::string& agency);
-    void clear(sqlite3* db);
+    void attach(sqlite3* db, const SessionInfo& session); // db belongs to session until cleared
+    void clear(sqlite3* db);                               // db is the house's
     std::optional<std::string> agency(sqlite3* db) const;
 private:
     mutable std::mutex mutex_;
-    std::map<sqlite3*, std::string> agencies_;
+    std::map<sqlite3*, const SessionInfo*> sessions_;
 };
 
 // Registers agencia_sesion() on a connection; without scopes it answers NULL.

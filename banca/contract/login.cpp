@@ -54,7 +54,7 @@ void recordFailure(sqlite3* db, const ContractSettings& settings, const std::str
     tx.commit();
 }
 
-int login(CallContext& ctx, std::span<const Param> params, const ContractSettings& settings, SessionScopes& scopes) {
+int login(CallContext& ctx, std::span<const Param> params, const ContractSettings& settings) {
     const Args a("RULET_CONTROL_LOGIN_TAQUILLA_250801", params, 5);
     const std::string user = upper(trim(a.text(2)));
     const std::string password = upper(trim(a.text(3)));
@@ -67,7 +67,6 @@ int login(CallContext& ctx, std::span<const Param> params, const ContractSetting
     attributes.erase(kAttrAgency);
     attributes.erase(kAttrPendingSerial);
     attributes.erase(kAttrPendingUser);
-    scopes.clear(ctx.db());
 
     struct Account {
         std::string clave, lockedUntil, vendedor, vigente, version;
@@ -122,7 +121,6 @@ int login(CallContext& ctx, std::span<const Param> params, const ContractSetting
         if (v.swSerial == 1) {
             attributes[kAttrUser] = user;
             attributes[kAttrAgency] = user.substr(0, 6);
-            scopes.set(db, user.substr(0, 6));
         } else if (v.swSerial == 0) {
             attributes[kAttrPendingSerial] = serial;
             attributes[kAttrPendingUser] = user;
@@ -240,11 +238,9 @@ int runConsulta(CallContext& ctx, std::span<const Param> params) {
 
 } // namespace
 
-void addLoginProcedures(Registry& registry, const ContractSettings& settings, std::shared_ptr<SessionScopes> scopes) {
+void addLoginProcedures(Registry& registry, const ContractSettings& settings) {
     registry.addProcedure("RULET_CONTROL_LOGIN_TAQUILLA_250801",
-                          [settings, scopes](CallContext& ctx, std::span<const Param> p) {
-                              return login(ctx, p, settings, *scopes);
-                          });
+                          [settings](CallContext& ctx, std::span<const Param> p) { return login(ctx, p, settings); });
     registry.addProcedure("RulTk01_ModUserTk_01", modUser);
     registry.addProcedure("RUL_PING_TIEMPO", ping);
     registry.addProcedure("RULET_TAQ_CARGA_TABLAS01_250801", loadSettings);

@@ -6,7 +6,7 @@
 
 namespace banca::contract {
 
-void addLoginProcedures(Registry& registry, const ContractSettings& settings, std::shared_ptr<SessionScopes> scopes);
+void addLoginProcedures(Registry& registry, const ContractSettings& settings);
 void addSaleProcedures(Registry& registry);
 void addServiceProcedures(Registry& registry);
 void addAccountingProcedures(Registry& registry, const ContractSettings& settings);

@@ -159,6 +159,10 @@ using StatementGate = std::function<void(std::string_view statement, SessionInfo
 // register scalar functions, pragmas.
 using ConnectionSetup = std::function<void(sqlite3*, const std::string& database)>;
 
+// Called, after the connection setups, for a connection a client session opens: ties the
+// connection to the session (the house's own connections never get this call).
+using SessionConnectionSetup = std::function<void(sqlite3*, SessionInfo& session)>;
+
 class Registry {
 public:
     // Procedure names are case-insensitive. database "" = callable from any database.
@@ -166,11 +170,14 @@ public:
     const Procedure* findProcedure(std::string_view name, std::string_view database) const;
     void addConnectionSetup(ConnectionSetup s);
     const std::vector<ConnectionSetup>& connectionSetups() const { return setups_; }
+    void addSessionSetup(SessionConnectionSetup s) { sessionSetups_.push_back(std::move(s)); }
+    const std::vector<SessionConnectionSetup>& sessionSetups() const { return sessionSetups_; }
     void setStatementGate(StatementGate g) { gate_ = std::move(g); }
     const StatementGate& statementGate() const { return gate_; }
 private:
     std::map<std::string, std::map<std::string, Procedure>> procs_; // upper name -> database -> proc
     std::vector<ConnectionSetup> setups_;
+    std::vector<SessionConnectionSetup> sessionSetups_;
     StatementGate gate_;
 };
 
@@ -231,6 +238,7 @@ public:
     // Transactions nest as in T-SQL (a count; the outer COMMIT commits, any ROLLBACK rolls
     // all back) and hold the write lock of the current database (BEGIN IMMEDIATE). They
     // throw SqlError: 3902/3903 without a transaction, 1222 when the lock is not granted.
+    // beginTransaction() passes the statement gate as the text BEGIN TRANSACTION would.
     virtual void beginTransaction() = 0;
     virtual void commit() = 0;
     virtual void rollback() = 0;

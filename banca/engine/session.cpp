@@ -190,6 +190,9 @@ Outcome SessionImpl::callProcedure(std::string_view name, std::vector<Param> par
 
 void SessionImpl::beginTransaction() {
     interrupted_ = false;
+    // A transaction request follows the rules of the text BEGIN TRANSACTION.
+    const StatementGate& gate = engine_.registry().statementGate();
+    if (!info_.admin && gate) gate("BEGIN TRANSACTION", info_);
     begin();
 }
 
@@ -214,6 +217,7 @@ sqlite3* SessionImpl::connection(const std::string& database) {
     auto found = connections_.find(key);
     if (found != connections_.end()) return found->second.get();
     SqliteConnection db = engine_.connect(database);
+    for (const auto& setup : engine_.registry().sessionSetups()) setup(db.get(), info_);
     // Interruption from another thread: the progress handler reads an atomic flag, so the
     // other thread never touches the connection itself.
     sqlite3_progress_handler(db.get(), 1000, &SessionImpl::onProgress, this);

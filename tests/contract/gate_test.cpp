@@ -145,3 +145,98 @@ TEST(StatementGate, StatementProceduresRunTheGatedStatement) {
 
 } // namespace
 } // namespace banca::testing
+
+namespace banca::testing {
+namespace {
+
+// Long statements are refused by their length before any matching; below that, clauses
+// repeated thousands of times are matched without the stack growing with them.
+TEST(StatementGate, LongAndRepeatedStatements) {
+    Server server{at(2026, 3, 10, 10, 0)};
+    auto desk = loggedIn(server, demo::kUser1, demo::kPassword1, demo::kDiskSerial1);
+    auto repeated = [](std::string head, const std::string& clause, int times, const std::string& tail = "") {
+        for (int i = 0; i < times; ++i) head += clause;
+        return head + tail;
+    };
+    struct Long {
+        const char* what;
+        std::string statement;
+        bool allowed;
+    };
+    const std::string messages = "SELECT * FROM MENSAJES_BANCA WHERE NUMERO_MENSAJE = 1";
+    const Long cases[] = {
+        {"15,000 ORs (330 KB)", repeated(messages, " OR NUMERO_MENSAJE = 1", 15000), false},
+        {"2,900 ORs (just under 64 KiB)", repeated(messages, " OR NUMERO_MENSAJE = 1", 2900), true},
+        {"2,900 ORs and a stranger at the end", repeated(messages, " OR NUMERO_MENSAJE = 1", 2900, " OR 1 = 1"), false},
+        {"2,000 ORs in parentheses", repeated(messages, " OR ( NUMERO_MENSAJE = 1 )", 2000), false},
+        {"open parentheses", repeated(messages + " OR ", "(", 60000), false},
+        {"status filters repeated",
+         repeated("SELECT grupolot , sUM ( MONTO_JUGADO ) AS JUGADA , sUM ( MONTO_premio ) AS premio , substring ( "
+                  "codigo_usuario , 7 , 2 ) caja FROM jugadas WHERE fecha_JUGADA >= '20260301' and fecha_JUGADA <= "
+                  "'20260310' AND CODIGO_USUARIO = '00010101'",
+                  " and status_ticket <> 1", 2000,
+                  " GROUP BY substring ( codigo_usuario , 7 , 2 ) , grupolot ORDER BY substring ( codigo_usuario , 7 , "
+                  "2 ) , grupolot"),
+         true},
+    };
+    for (const Long& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            server.registry().statementGate()(c.statement, desk->session());
+            EXPECT_TRUE(c.allowed);
+        } catch (const SqlError& e) {
+            EXPECT_FALSE(c.allowed) << e.what();
+            EXPECT_EQ(e.number, 229);
+            EXPECT_EQ(c.statement.size() > kMaxStatementBytes,
+                      std::string(e.what()).find("longer than") != std::string::npos);
+        }
+    }
+}
+
+// Transaction control belongs to a desk that has fully logged in (and to the house).
+TEST(StatementGate, OnlyAFullyLoggedInDeskStartsATransaction) {
+    Server server{at(2026, 3, 10, 10, 0)};
+    auto desk = loggedIn(server, demo::kUser1, demo::kPassword1, demo::kDiskSerial1);
+    Terminal pending(server, false);
+    EXPECT_EQ(pending.call("RULET_CONTROL_LOGIN_TAQUILLA_250801", {std::int64_t{1}, demo::kUser2, demo::kPassword2,
+                                                                  "OTRO-SERIAL", "25.08.03"})
+                  .integer(0, 0, "SWSERIAl"),
+              0);
+    Terminal fresh(server, false);
+    const auto& gate = server.registry().statementGate();
+    for (const char* statement : {"BEGIN TRANSACTION", "begin tran", " BEGIN  TRANSACTION "}) {
+        SCOPED_TRACE(statement);
+        EXPECT_NO_THROW(gate(statement, desk->session()));
+        EXPECT_THROW(gate(statement, pending.session()), SqlError);
+        EXPECT_THROW(gate(statement, fresh.session()), SqlError);
+    }
+    for (const char* statement : {"COMMIT", "COMMIT TRANSACTION", "ROLLBACK TRAN"})
+        EXPECT_NO_THROW(gate(statement, desk->session())) << statement;
+    EXPECT_THROW(gate("BEGIN DISTRIBUTED TRANSACTION", desk->session()), SqlError);
+}
+
+// A desk whose password was accepted but whose machine is not bound has no agency: the
+// view and the trigger that keep agencies apart give it nothing, as if it were nobody's.
+TEST(StatementGate, DeskWaitingForItsBindingSeesNoAgencyData) {
+    Server server{at(2026, 3, 10, 10, 0)};
+    const auto own = server.admin().sendMessage("PARA LA 101", demo::kAgency, at(2026, 3, 10, 9, 0));
+    const auto other = server.admin().sendMessage("PARA OTRA", demo::kOtherAgency, at(2026, 3, 10, 9, 0));
+    server.admin().execute("INSERT INTO MENSAJES_VENDEDORES VALUES (50, '000202', '', 'AJENO'), (51, '000101', '', 'MIO')");
+    Terminal pending(server, false);
+    EXPECT_EQ(pending.call("RULET_CONTROL_LOGIN_TAQUILLA_250801", {std::int64_t{1}, demo::kUser1, demo::kPassword1,
+                                                                  "OTRO-SERIAL", "25.08.03"})
+                  .integer(0, 0, "SWSERIAl"),
+              0);
+    for (auto number : {own, other}) {
+        const Answer read = pending.run("SELECT * FROM MENSAJES_BANCA WHERE NUMERO_MENSAJE = " + std::to_string(number));
+        EXPECT_TRUE(read.sets.empty() || read.set(0).rows.empty()) << number;
+    }
+    pending.run("DELETE MENSAJES_VENDEDORES WHERE NUMERO_MENSAJE = 50");
+    pending.run("DELETE MENSAJES_VENDEDORES WHERE NUMERO_MENSAJE = 51");
+    const auto left = server.admin().select("SELECT group_concat(NUMERO_MENSAJE) FROM MENSAJES_VENDEDORES "
+                                            "WHERE NUMERO_MENSAJE >= 50");
+    EXPECT_EQ(std::get<std::string>(left.rows.at(0).at(0)), "50,51");
+}
+
+} // namespace
+} // namespace banca::testing

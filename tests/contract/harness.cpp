@@ -100,6 +100,7 @@ void Terminal::open(const std::string& database) {
     sqlite3_close(db_);
     db_ = contract::openDatabase(server_.path(database), false);
     for (const auto& setup : server_.registry().connectionSetups()) setup(db_, contract::upper(database));
+    for (const auto& setup : server_.registry().sessionSetups()) setup(db_, info_);
     info_.database = database;
 }
 
