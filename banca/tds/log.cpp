@@ -1,5 +1,6 @@
 #include "banca/tds/log.h"
 
+#include "banca/engine/tsql.h"
 #include "banca/tds/sql_text.h"
 
 #include <algorithm>
@@ -24,28 +25,6 @@ std::string timestamp() {
     char out[48];
     std::snprintf(out, sizeof out, "%s.%03d", buf, static_cast<int>(ms));
     return out;
-}
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-           });
-}
-
-bool containsNoCase(std::string_view text, std::string_view word) {
-    auto it = std::search(text.begin(), text.end(), word.begin(), word.end(), [](char x, char y) {
-        return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-    });
-    return it != text.end();
-}
-
-// "dbo.[Name]" -> "Name"
-std::string_view bareName(std::string_view name) {
-    if (auto dot = name.rfind('.'); dot != std::string_view::npos)
-        name.remove_prefix(dot + 1);
-    if (name.size() >= 2 && name.front() == '[' && name.back() == ']')
-        name = name.substr(1, name.size() - 2);
-    return name;
 }
 
 // One line: newlines and backslashes escaped.
@@ -101,7 +80,197 @@ std::string maskLiterals(std::string_view sql) {
     return out;
 }
 
-StatementLog::StatementLog(const std::string& path, std::vector<MaskedParameter> masks) : masks_(std::move(masks)) {
+// ---------------------------------------------------------------- masking
+
+namespace {
+
+std::string upperAscii(std::string_view s) {
+    std::string u(s);
+    for (char& c : u)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return u;
+}
+
+// A procedure's identity as the engine resolves it: the last part of [db.][owner.]name, quotes,
+// brackets and blanks gone, upper-cased. "" when the text is not a name.
+std::string procedureIdentity(std::string_view name) {
+    try {
+        const auto tokens = tsql::tokenize(name);
+        std::string last;
+        bool expectPart = true;
+        for (const auto& t : tokens) {
+            if (tsql::isSymbol(name, t, ".")) {
+                expectPart = true;
+                last.clear();
+            } else if ((t.kind == tsql::TokenKind::Word || t.kind == tsql::TokenKind::Name) && expectPart) {
+                last = tsql::identifier(name, t);
+                expectPart = false;
+            } else {
+                return {};
+            }
+        }
+        return upperAscii(last);
+    } catch (const SqlError&) {
+        return {};
+    }
+}
+
+// The text without quote and bracket characters, upper-cased: a name still shows through.
+std::string looseText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text)
+        if (c != '"' && c != '[' && c != ']' && c != '\'')
+            out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string quoted(std::string_view text) {
+    std::string out = "'";
+    for (char c : text) {
+        out += c;
+        if (c == '\'')
+            out += '\'';
+    }
+    return out + "'";
+}
+
+// How deep texts inside texts are read (RulTk02_Query_01 'EXEC ...', sp_executesql N'...').
+constexpr int maxNesting = 4;
+
+} // namespace
+
+SecretMasker::SecretMasker(std::vector<MaskedParameter> masks) {
+    for (auto& m : masks) {
+        std::string identity = procedureIdentity(m.procedure);
+        if (!identity.empty() && m.position > 0)
+            masks_.push_back({std::move(identity), m.position});
+    }
+}
+
+bool SecretMasker::secret(std::string_view procedure, std::size_t position) const {
+    if (masks_.empty())
+        return false;
+    const std::string identity = procedureIdentity(procedure);
+    return std::any_of(masks_.begin(), masks_.end(), [&](const MaskedParameter& m) {
+        return m.position == static_cast<int>(position) && m.procedure == identity;
+    });
+}
+
+bool SecretMasker::mentioned(std::string_view text) const {
+    if (masks_.empty())
+        return false;
+    const std::string loose = looseText(text);
+    return std::any_of(masks_.begin(), masks_.end(),
+                       [&](const MaskedParameter& m) { return loose.find(m.procedure) != std::string::npos; });
+}
+
+SecretMasker::Masked SecretMasker::sql(std::string_view text) const { return sql(text, 0); }
+
+SecretMasker::Masked SecretMasker::sql(std::string_view text, int depth) const {
+    Masked out{std::string(text), {}};
+    if (masks_.empty() || !mentioned(text))
+        return out; // nothing secret can be in it: no masked procedure is named
+    std::vector<tsql::Token> tokens;
+    std::vector<tsql::Statement> statements;
+    try {
+        tokens = tsql::tokenize(text);
+        statements = tsql::split(text, tokens);
+    } catch (const SqlError&) {
+        out.text = "(a text naming a procedure with secret parameters, unreadable: not shown)";
+        return out;
+    }
+    struct Replacement {
+        std::size_t begin, end;
+        std::string with;
+    };
+    std::vector<Replacement> replacements;
+    using tsql::TokenKind;
+    for (const auto& st : statements) {
+        if (st.kind != tsql::StatementKind::Exec)
+            continue;
+        const std::span<const tsql::Token> toks(tokens.data() + st.firstToken, st.endToken - st.firstToken);
+        auto namePart = [&](std::size_t k) {
+            return k < toks.size() && (toks[k].kind == TokenKind::Word || toks[k].kind == TokenKind::Name);
+        };
+        if (!namePart(1))
+            continue;
+        std::size_t i = 2;
+        while (i < toks.size() && tsql::isSymbol(text, toks[i], ".")) {
+            ++i;
+            if (namePart(i))
+                ++i;
+        }
+        const std::string_view procedure = text.substr(toks[1].begin, toks[i - 1].end - toks[1].begin);
+        // The arguments: [@name =] value [OUTPUT], separated by commas.
+        struct Argument {
+            std::string name;
+            std::size_t begin, end; // the value's text
+            bool text;
+        };
+        std::vector<Argument> arguments;
+        while (i < toks.size()) {
+            Argument a{{}, 0, 0, false};
+            if (toks[i].kind == TokenKind::Variable && i + 1 < toks.size() && tsql::isSymbol(text, toks[i + 1], "=")) {
+                a.name = upperAscii(tsql::tokenText(text, toks[i]));
+                i += 2;
+            }
+            if (i >= toks.size())
+                break;
+            const std::size_t first = i;
+            while (i < toks.size() && !tsql::isSymbol(text, toks[i], ","))
+                ++i;
+            a.begin = toks[first].begin;
+            a.end = toks[i - 1].end;
+            a.text = i - first == 1 && toks[first].kind == TokenKind::String;
+            arguments.push_back(std::move(a));
+            if (i < toks.size())
+                ++i; // the comma
+        }
+        std::vector<std::string> innerSecrets;
+        for (std::size_t k = 0; k < arguments.size(); ++k) {
+            const Argument& a = arguments[k];
+            const std::string_view value = text.substr(a.begin, a.end - a.begin);
+            if (secret(procedure, k + 1)) {
+                // A bound parameter stands for the secret: its value is hidden wherever it is sent.
+                if (value.starts_with('@')) {
+                    std::string variable(value);
+                    if (auto blank = variable.find_first_of(" \t\r\n"); blank != std::string::npos)
+                        variable.erase(blank); // "@P3 OUTPUT"
+                    out.secretVariables.push_back(upperAscii(variable));
+                } else {
+                    replacements.push_back({a.begin, a.end, "'***'"});
+                }
+            } else if (a.text && depth < maxNesting) {
+                const std::string inner = tsql::stringValue(text, tsql::Token{TokenKind::String, a.begin, a.end});
+                Masked m = sql(inner, depth + 1);
+                if (m.text != inner)
+                    replacements.push_back({a.begin, a.end, quoted(m.text)});
+                innerSecrets.insert(innerSecrets.end(), m.secretVariables.begin(), m.secretVariables.end());
+            }
+        }
+        // sp_executesql N'EXEC proc @a, @b, @c', N'...', @c = 'x': the named value is the secret.
+        for (const Argument& a : arguments)
+            if (!a.name.empty() && std::find(innerSecrets.begin(), innerSecrets.end(), a.name) != innerSecrets.end())
+                replacements.push_back({a.begin, a.end, "'***'"});
+    }
+    std::sort(replacements.begin(), replacements.end(),
+              [](const Replacement& x, const Replacement& y) { return x.begin < y.begin; });
+    std::string masked;
+    std::size_t at = 0;
+    for (const auto& r : replacements) {
+        if (r.begin < at)
+            continue;
+        masked.append(text.substr(at, r.begin - at));
+        masked += r.with;
+        at = r.end;
+    }
+    masked.append(text.substr(at));
+    out.text = std::move(masked);
+    return out;
+}
+
+StatementLog::StatementLog(const std::string& path, std::vector<MaskedParameter> masks) : masker_(std::move(masks)) {
     if (path.empty())
         return;
     file_.open(path, std::ios::app);
@@ -109,49 +278,77 @@ StatementLog::StatementLog(const std::string& path, std::vector<MaskedParameter>
         throw std::runtime_error("cannot open the statement log " + path);
 }
 
-bool StatementLog::maskedPosition(std::string_view procedure, std::size_t position) const {
-    return std::any_of(masks_.begin(), masks_.end(), [&](const MaskedParameter& m) {
-        return m.position == static_cast<int>(position) && equalsNoCase(bareName(procedure), m.procedure);
-    });
-}
-
-bool StatementLog::mentionsMaskedProcedure(std::string_view sql) const {
-    return std::any_of(masks_.begin(), masks_.end(),
-                       [&](const MaskedParameter& m) { return containsNoCase(sql, m.procedure); });
-}
-
 void StatementLog::batch(std::uint32_t session, std::string_view sql) {
     if (!file_.is_open())
         return;
-    line(session, "BATCH " + (mentionsMaskedProcedure(sql) ? maskLiterals(sql) : std::string(sql)));
+    line(session, "BATCH " + masker_.sql(sql).text);
+}
+
+std::string StatementLog::rpcText(std::string_view procedure, std::span<const Param> params,
+                                  std::string_view statement) const {
+    // The SQL a system procedure runs may pass a secret through one of its parameters.
+    std::vector<std::string> secretVariables = masker_.sql(statement).secretVariables;
+    std::vector<std::string> texts(params.size());
+    std::vector<bool> changed(params.size(), false);
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        if (auto sql = std::get_if<std::string>(&params[i].value)) {
+            auto m = masker_.sql(*sql);
+            changed[i] = m.text != *sql;
+            texts[i] = std::move(m.text);
+            secretVariables.insert(secretVariables.end(), m.secretVariables.begin(), m.secretVariables.end());
+        }
+    }
+    // Unnamed values bind to the declared parameters in order (sp_executesql, sp_prepexec);
+    // for sp_execute the declaration is not at hand, so every unnamed value is hidden then.
+    const std::string system = upperAscii(procedure);
+    std::size_t firstValue = params.size();
+    std::vector<std::string> declared;
+    auto declaration = [&](std::size_t i) {
+        if (i < params.size())
+            if (auto d = std::get_if<std::string>(&params[i].value))
+                for (auto& n : declaredNames(*d))
+                    declared.push_back(upperAscii(n));
+    };
+    if (system == "SP_EXECUTESQL") {
+        firstValue = 2;
+        declaration(1);
+    } else if (system == "SP_PREPEXEC") {
+        firstValue = 3;
+        declaration(1);
+    } else if (system == "SP_EXECUTE") {
+        firstValue = 1;
+    }
+    auto secretValue = [&](std::size_t i) {
+        if (secretVariables.empty() || i < firstValue)
+            return false;
+        std::string name = upperAscii(params[i].name);
+        if (name.empty()) {
+            if (declared.empty())
+                return true;
+            name = i - firstValue < declared.size() ? declared[i - firstValue] : "";
+        }
+        return std::find(secretVariables.begin(), secretVariables.end(), name) != secretVariables.end();
+    };
+    std::string text = "RPC " + std::string(procedure);
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        text += i == 0 ? " " : ", ";
+        if (!params[i].name.empty())
+            text += params[i].name + "=";
+        if (masker_.secret(procedure, i + 1) || secretValue(i))
+            text += masked;
+        else if (changed[i])
+            text += sqlLiteral(texts[i]);
+        else
+            text += literalForLog(params[i].value);
+    }
+    return text;
 }
 
 void StatementLog::rpc(std::uint32_t session, std::string_view procedure, std::span<const Param> params,
                        std::string_view statement) {
     if (!file_.is_open())
         return;
-    // A statement that calls a masked procedure hides every value it carries.
-    bool hideAll = mentionsMaskedProcedure(statement) ||
-                   std::any_of(params.begin(), params.end(), [&](const Param& p) {
-                       auto text = std::get_if<std::string>(&p.value);
-                       return text && mentionsMaskedProcedure(*text);
-                   });
-    std::string text = "RPC " + std::string(procedure);
-    for (std::size_t i = 0; i < params.size(); ++i) {
-        text += i == 0 ? " " : ", ";
-        if (!params[i].name.empty())
-            text += params[i].name + "=";
-        auto sql = std::get_if<std::string>(&params[i].value);
-        if (maskedPosition(procedure, i + 1))
-            text += masked;
-        else if (hideAll && sql && mentionsMaskedProcedure(*sql))
-            text += sqlLiteral(maskLiterals(*sql));
-        else if (hideAll && !isNull(params[i].value) && !(sql && sql->starts_with('@')))
-            text += masked; // the values; declarations like "@P1 INT" stay readable
-        else
-            text += literalForLog(params[i].value);
-    }
-    line(session, text);
+    line(session, rpcText(procedure, params, statement));
 }
 
 void StatementLog::line(std::uint32_t session, std::string_view text) {

@@ -31,6 +31,29 @@ struct MaskedParameter {
     int position = 0;
 };
 
+// Hides the secret parameters of procedure calls in what a client sent. A procedure is known
+// by its identity, as the engine resolves it: the last part of [db.][owner.]name, without
+// quotes, brackets or blanks, in any case. Nothing else is changed.
+class SecretMasker {
+public:
+    explicit SecretMasker(std::vector<MaskedParameter> masks);
+    struct Masked {
+        std::string text;                         // the SQL with each secret value as '***'
+        std::vector<std::string> secretVariables; // @names (upper-cased) that carry a secret
+    };
+    // A batch: the secret arguments of each EXEC of a masked procedure, also inside texts
+    // that are themselves SQL (EXEC RulTk02_Query_01 1, 'EXEC ...'). A text that names a
+    // masked procedure but cannot be read is not shown at all.
+    Masked sql(std::string_view text) const;
+    // Whether parameter `position` (1 = first) of the procedure named so is secret.
+    bool secret(std::string_view procedure, std::size_t position) const;
+
+private:
+    Masked sql(std::string_view text, int depth) const;
+    bool mentioned(std::string_view text) const;
+    std::vector<MaskedParameter> masks_; // procedure identities
+};
+
 class StatementLog {
 public:
     // An empty path keeps no log. Throws std::runtime_error when the file cannot be opened.
@@ -39,13 +62,15 @@ public:
     // `statement`: the SQL text an sp_execute runs, when the call itself does not carry it.
     void rpc(std::uint32_t session, std::string_view procedure, std::span<const Param> params,
              std::string_view statement = {});
+    // The same lines' texts, for the diagnostic log.
+    std::string batchText(std::string_view sql) const { return masker_.sql(sql).text; }
+    std::string rpcText(std::string_view procedure, std::span<const Param> params,
+                        std::string_view statement = {}) const;
 
 private:
-    bool maskedPosition(std::string_view procedure, std::size_t position) const;
-    bool mentionsMaskedProcedure(std::string_view sql) const;
     void line(std::uint32_t session, std::string_view text);
 
-    std::vector<MaskedParameter> masks_;
+    SecretMasker masker_;
     std::ofstream file_;
     std::mutex mutex_;
 };

@@ -346,6 +346,63 @@ TEST(StatementLogMasking, QuotedValuesOfMaskedCallsAreHidden) {
     EXPECT_EQ(maskLiterals("exec X 'u', 'it''s', 3, ''"), "exec X '***', '***', 3, '***'");
 }
 
+// The password of the desk login is found by the procedure's identity, whatever way its name is
+// written, in batches and in texts that are themselves SQL; every other value stays readable.
+TEST(StatementLogMasking, OnlyTheSecretArgumentOfTheMaskedProcedureIsHidden) {
+    const SecretMasker masker({{"dbo.RULET_CONTROL_LOGIN_TAQUILLA_250801", 3}});
+    struct Case {
+        std::string sql, logged;
+    };
+    const Case cases[] = {
+        {"EXEC RULET_CONTROL_LOGIN_TAQUILLA_250801 1, '00010101', 'CLAVE01', 'S', 'V'",
+         "EXEC RULET_CONTROL_LOGIN_TAQUILLA_250801 1, '00010101', '***', 'S', 'V'"},
+        {"exec \"rulet_control_login_taquilla_250801\" 1,'u',N'it''s',2",
+         "exec \"rulet_control_login_taquilla_250801\" 1,'u','***',2"},
+        {"EXECUTE  RULET . dbo . [RULET_CONTROL_LOGIN_TAQUILLA_250801]  1, 'u', 1234, 'S'",
+         "EXECUTE  RULET . dbo . [RULET_CONTROL_LOGIN_TAQUILLA_250801]  1, 'u', '***', 'S'"},
+        {"EXEC RULET_CONTROL_LOGIN_TAQUILLA_250801 1, 'u', -5.5, 'S'",
+         "EXEC RULET_CONTROL_LOGIN_TAQUILLA_250801 1, 'u', '***', 'S'"},
+        {"exec [RULET_CONTROL_LOGIN_TAQUILLA_250801] @a = 1, @b = 'u', @c = 'CLAVE'",
+         "exec [RULET_CONTROL_LOGIN_TAQUILLA_250801] @a = 1, @b = 'u', @c = '***'"},
+        {"SELECT 1 EXEC RULET_CONTROL_LOGIN_TAQUILLA_250801 1,'u','CLAVE' SELECT 'CLAVE'",
+         "SELECT 1 EXEC RULET_CONTROL_LOGIN_TAQUILLA_250801 1,'u','***' SELECT 'CLAVE'"},
+        {"EXEC RulTk02_Query_01 1, 'EXEC RULET_CONTROL_LOGIN_TAQUILLA_250801 1, ''u'', ''CLAVE'''",
+         "EXEC RulTk02_Query_01 1, 'EXEC RULET_CONTROL_LOGIN_TAQUILLA_250801 1, ''u'', ''***'''"},
+        {"EXEC sp_executesql N'EXEC RULET_CONTROL_LOGIN_TAQUILLA_250801 @x, @y, @z', N'@x int', @x = 1, @y = 'u', "
+         "@z = 'CLAVE'",
+         "EXEC sp_executesql N'EXEC RULET_CONTROL_LOGIN_TAQUILLA_250801 @x, @y, @z', N'@x int', @x = 1, @y = 'u', "
+         "@z = '***'"},
+        {"EXEC OTRO_PROCEDIMIENTO 1, 'u', 'VISIBLE'", "EXEC OTRO_PROCEDIMIENTO 1, 'u', 'VISIBLE'"},
+        {"INSERT INTO MENSAJES_VENDEDORES VALUES (1, '000101', '', 'RULET_CONTROL_LOGIN_TAQUILLA_250801 x')",
+         "INSERT INTO MENSAJES_VENDEDORES VALUES (1, '000101', '', 'RULET_CONTROL_LOGIN_TAQUILLA_250801 x')"},
+        {"EXEC RULET_CONTROL_LOGIN_TAQUILLA_250801 1, 'u', 'CLAVE", // unreadable: nothing of it
+         "(a text naming a procedure with secret parameters, unreadable: not shown)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(masker.sql(c.sql).text, c.logged) << c.sql;
+
+    for (const char* name : {"RULET_CONTROL_LOGIN_TAQUILLA_250801", " \"Rulet_Control_Login_Taquilla_250801\" ",
+                             "[dbo].[RULET_CONTROL_LOGIN_TAQUILLA_250801]", "RULET..rulet_control_login_taquilla_250801"})
+        EXPECT_TRUE(masker.secret(name, 3)) << name;
+    EXPECT_FALSE(masker.secret("RULET_CONTROL_LOGIN_TAQUILLA_250801", 2));
+    EXPECT_FALSE(masker.secret("RULET_CONTROL_LOGIN_TAQUILLA_2508011", 3));
+
+    // RPC lines: by position, and through the parameters of sp_executesql.
+    StatementLog log("", {{"RULET_CONTROL_LOGIN_TAQUILLA_250801", 3}});
+    auto value = [](Value v) { return Param{"", SqlType::Auto, std::move(v), false}; };
+    EXPECT_EQ(log.rpcText(" [RULET_CONTROL_LOGIN_TAQUILLA_250801] ",
+                          std::vector<Param>{value(std::int64_t{1}), value(std::string("u")), value(std::int64_t{77}),
+                                             value(std::string("S"))}),
+              "RPC  [RULET_CONTROL_LOGIN_TAQUILLA_250801]  1, 'u', '***', 'S'");
+    EXPECT_EQ(log.rpcText("sp_executesql",
+                          std::vector<Param>{value(std::string("EXEC RULET_CONTROL_LOGIN_TAQUILLA_250801 @P1, @P2, @P3")),
+                                             value(std::string("@P1 INT,@P2 NVARCHAR(8),@P3 NVARCHAR(8)")),
+                                             value(std::int64_t{1}), value(std::string("u")),
+                                             value(std::string("CLAVE"))}),
+              "RPC sp_executesql 'EXEC RULET_CONTROL_LOGIN_TAQUILLA_250801 @P1, @P2, @P3', "
+              "'@P1 INT,@P2 NVARCHAR(8),@P3 NVARCHAR(8)', 1, 'u', '***'");
+}
+
 } // namespace
 
 TEST(TextEncodings, Utf16BothWaysWithSurrogatesAndBrokenInput) {
