@@ -14,6 +14,7 @@
 #include "banca/engine/engine.h"
 #include "banca/tds/log.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -23,6 +24,25 @@
 
 namespace banca {
 
+// Bounds that keep one client, or many, from stopping the server for the others.
+struct ServerLimits {
+    std::size_t connections = 512;            // open connections in all; more are closed at once
+    std::size_t connectionsPerAddress = 256;  // ... from one client address
+    std::chrono::milliseconds loginTime{10000}; // from connect until the login is answered
+    std::size_t preLoginMessageBytes = 64 * 1024; // a PRELOGIN or LOGIN7 message; larger ends the connection
+    std::chrono::milliseconds idleTransaction{5000}; // an open transaction with no request running
+                                                     // is rolled back after this (0 = never)
+    std::chrono::milliseconds sendTime{15000};  // a client that takes no data for this long is dropped
+    // Failed database logins (LOGIN7): this many from one address within the window lock that
+    // address out for the lockout time; nameAttempts failures for one login name within the
+    // window lock the name for addresses that have not logged in with it since the start.
+    int loginAttempts = 5;
+    int loginNameAttempts = 20;
+    std::chrono::seconds loginWindow{15 * 60};
+    std::chrono::seconds loginLockout{15 * 60};
+    bool adminLoopbackOnly = true; // the admin login only from this machine
+};
+
 struct ServerConfig {
     std::string listenAddress = "127.0.0.1"; // the protocol runs without TLS: loopback unless told
     std::uint16_t port = 1433;               // 0 = any free port
@@ -31,6 +51,7 @@ struct ServerConfig {
     // Parameters whose values the statement log never shows; the contract may add its own.
     std::vector<tds::MaskedParameter> maskedParameters = {{"RULET_CONTROL_LOGIN_TAQUILLA_250801", 3}};
     std::size_t maxMessageBytes = 16 * 1024 * 1024; // a larger request ends its session
+    ServerLimits limits;
 };
 
 // What a client's LOGIN7 asks for.

@@ -115,6 +115,7 @@ int serve(const app::Options& o, const app::Settings& settings) {
     config.port = static_cast<std::uint16_t>(o.port);
     config.verbosity = o.verbosity;
     config.statementLogPath = o.statementLog;
+    config.limits = settings.limits;
     Server server(config, engine);
     server.start();
     std::printf("zentavo-banca listening on %s port %u, database %s\n", o.listen.c_str(), server.port(),

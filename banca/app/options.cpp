@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
@@ -39,6 +41,41 @@ std::vector<std::string> split(const std::string& list) {
     for (std::string item; std::getline(in, item, ',');)
         if (!trimmed(item).empty()) out.push_back(trimmed(item));
     return out;
+}
+
+bool yesNo(const std::string& option, const std::string& value) {
+    const std::string v = lower(value);
+    if (v == "yes" || v == "true" || v == "on" || v == "1") return true;
+    if (v == "no" || v == "false" || v == "off" || v == "0") return false;
+    throw std::runtime_error(option + ": expected yes or no");
+}
+
+// [limits]: caps and times that keep misbehaving clients from stopping the server.
+void readLimits(const std::string& path, const Ini& ini, ServerLimits& l) {
+    auto value = [&](const char* section, const char* key) -> std::optional<std::string> {
+        const auto sec = ini.find(section);
+        if (sec == ini.end()) return std::nullopt;
+        const auto it = sec->second.find(key);
+        if (it == sec->second.end()) return std::nullopt;
+        return it->second;
+    };
+    auto integer = [&](const char* key, int low, int high) -> std::optional<int> {
+        const auto v = value("limits", key);
+        if (!v) return std::nullopt;
+        return number(path + ": limits." + key, *v, low, high);
+    };
+    using std::chrono::milliseconds;
+    using std::chrono::seconds;
+    if (auto n = integer("connections", 1, 100000)) l.connections = static_cast<std::size_t>(*n);
+    if (auto n = integer("connections_per_address", 1, 100000)) l.connectionsPerAddress = static_cast<std::size_t>(*n);
+    if (auto n = integer("login_seconds", 1, 3600)) l.loginTime = seconds(*n);
+    if (auto n = integer("idle_transaction_seconds", 0, 3600)) l.idleTransaction = seconds(*n);
+    if (auto n = integer("send_seconds", 1, 3600)) l.sendTime = seconds(*n);
+    if (auto n = integer("login_attempts", 1, 1000)) l.loginAttempts = *n;
+    if (auto n = integer("login_name_attempts", 1, 100000)) l.loginNameAttempts = *n;
+    if (auto n = integer("login_window_minutes", 1, 1440)) l.loginWindow = seconds(60LL * *n);
+    if (auto n = integer("login_lockout_minutes", 1, 10080)) l.loginLockout = seconds(60LL * *n);
+    if (auto v = value("logins", "admin_loopback_only")) l.adminLoopbackOnly = yesNo(path + ": logins.admin_loopback_only", *v);
 }
 
 } // namespace
@@ -129,6 +166,7 @@ Settings loadSettings(const Options& options) {
     get("lockout", "minutes", n);
     if (!n.empty()) s.contract.lockoutMinutes = number("lockout.minutes", n, 1, 10080);
     get("server", "database", s.contract.salesDatabase);
+    readLimits(options.configPath, ini, s.limits);
     if (const auto house = ini.find("house"); house != ini.end()) s.house = house->second;
     for (const auto* v : {&s.engine.terminalLogin, &s.engine.terminalPassword, &s.engine.adminLogin,
                           &s.engine.adminPassword})
@@ -147,7 +185,7 @@ Serve:
     --port N              TCP port (default 1433; 0 = any free port, printed)
     --data DIR            folder of the database files (default ./banca-data)
     --demo                create or reuse the demo database %s in DIR
-    --config FILE         settings: [logins] [master] [lockout] [house] [server] (see README)
+    --config FILE         settings: [logins] [master] [lockout] [limits] [house] [server] (see README)
     -v, --verbose         more log lines (repeat for more)
     --statement-log FILE  every batch and procedure call received, one line each
     --http-port N         also serve DirIP.txt (the server address) over HTTP on 127.0.0.1:N

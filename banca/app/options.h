@@ -1,6 +1,7 @@
 #pragma once
 // Command line and settings file of zentavo-banca.
 #include "banca/contract/contract.h"
+#include "banca/server.h"
 
 #include <map>
 #include <optional>
@@ -33,6 +34,7 @@ struct Settings {
     EngineConfig engine;
     contract::ContractSettings contract;
     std::map<std::string, std::string> house; // [house] keys applied to the sales database at start
+    ServerLimits limits;                       // [limits], and [logins] admin_loopback_only
 };
 // Demo values unless the file says otherwise; without --demo the file must name the logins.
 Settings loadSettings(const Options& options);

@@ -1,5 +1,6 @@
 #include "banca/tds/connection.h"
 
+#include "banca/engine/tsql.h"
 #include "banca/tds/answer.h"
 #include "banca/tds/sql_text.h"
 
@@ -109,9 +110,38 @@ std::string versionText(std::uint32_t v) {
     return std::to_string(v >> 28) + "." + std::to_string((v >> 24) & 0x0F);
 }
 
+std::string seconds(std::chrono::milliseconds d) {
+    auto ms = d.count();
+    return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+}
+
+// The answer to everything but ending the transaction, once the server rolled it back.
+SqlError idleRollback(std::chrono::milliseconds limit) {
+    return SqlError(3930, "The transaction was rolled back by the server: it was idle for more than " +
+                              seconds(limit) + ". End it (ROLLBACK) and start again.");
+}
+
+// A batch that is only COMMIT or ROLLBACK [TRAN[SACTION]] (not ROLLBACK TO a savepoint).
+std::optional<bool> endsTransaction(std::string_view sql) {
+    try {
+        const auto tokens = tsql::tokenize(sql);
+        const auto statements = tsql::split(sql, tokens);
+        if (statements.size() != 1)
+            return std::nullopt;
+        const auto& st = statements.front();
+        const bool to = st.endToken - st.firstToken > 1 && tsql::isWord(sql, tokens[st.firstToken + 1], "TO");
+        if (st.kind == tsql::StatementKind::Commit)
+            return true;
+        if (st.kind == tsql::StatementKind::Rollback && !to)
+            return false;
+    } catch (const SqlError&) {
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
-Connection::Connection(int socket, std::uint32_t id, std::string peer, ConnectionServices services)
+Connection::Connection(int socket, std::uint32_t id, Peer peer, ConnectionServices services)
     : socket_(socket), id_(id), peer_(std::move(peer)), services_(services) {}
 
 Connection::~Connection() {
@@ -123,7 +153,8 @@ Connection::~Connection() {
 }
 
 void Connection::start() {
-    log(1, "connected from " + peer_);
+    log(1, "connected from " + peer_.text);
+    loginDeadline_ = std::chrono::steady_clock::now() + services_.config.limits.loginTime;
     reader_ = std::thread([this] { readLoop(); });
     worker_ = std::thread([this] { sessionLoop(); });
 }
@@ -150,7 +181,10 @@ void Connection::log(int level, const std::string& text) {
 void Connection::readLoop() {
     std::string reason = "client closed the connection";
     try {
-        MessageAssembler assembler(services_.config.maxMessageBytes);
+        // Before the login only PRELOGIN and LOGIN7 come, each a few hundred bytes.
+        MessageAssembler assembler(
+            std::min(services_.config.limits.preLoginMessageBytes, services_.config.maxMessageBytes));
+        bool loginSize = true;
         std::array<std::uint8_t, packetHeaderSize> head{};
         Bytes payload;
         while (recvExact(socket_, head.data(), head.size())) {
@@ -163,6 +197,10 @@ void Connection::readLoop() {
             if (services_.log.enabled(3))
                 log(3, "packet type " + hexByte(header.type) + " status " + hexByte(header.status) + " length " +
                            std::to_string(header.length));
+            if (loginSize && loggedIn_) {
+                assembler.setMaxMessageSize(services_.config.maxMessageBytes);
+                loginSize = false;
+            }
             auto message = assembler.add(header, payload);
             if (!message)
                 continue;
@@ -195,8 +233,25 @@ void Connection::readLoop() {
 }
 
 std::optional<Message> Connection::nextRequest() {
+    const ServerLimits& limits = services_.config.limits;
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return pending_ || attention_ || closed_; });
+    auto ready = [&] { return pending_ || attention_ || closed_; };
+    for (;;) {
+        if (!session_) {
+            if (!changed_.wait_until(lock, loginDeadline_, ready))
+                throw ConnectionClosed("no login within " + seconds(limits.loginTime));
+        } else if (session_->inTransaction() && limits.idleTransaction.count() > 0) {
+            if (!changed_.wait_for(lock, limits.idleTransaction, ready)) {
+                lock.unlock();
+                rollBackIdleTransaction();
+                lock.lock();
+                continue;
+            }
+        } else {
+            changed_.wait(lock, ready);
+        }
+        break;
+    }
     if (closed_)
         return std::nullopt;
     if (pending_) {
@@ -210,6 +265,18 @@ std::optional<Message> Connection::nextRequest() {
 }
 
 // ---------------------------------------------------------------- the session
+
+// An open transaction holds the write lock of its database against every other session: one
+// that no request uses for long is rolled back, and the client is told at its next request.
+void Connection::rollBackIdleTransaction() {
+    try {
+        session_->rollback();
+    } catch (const SqlError&) {
+        // ended by itself meanwhile
+    }
+    doomed_ = true;
+    log(1, "transaction rolled back: idle for more than " + seconds(services_.config.limits.idleTransaction));
+}
 
 void Connection::sessionLoop() {
     try {
@@ -229,11 +296,23 @@ void Connection::sessionLoop() {
     // learns that the session is over.
     stop();
     reader_.join();
+    // The session's transaction and database connections end now, not when the listener
+    // next looks at its finished connections.
+    std::unique_ptr<Session> ended;
     {
         std::lock_guard lock(mutex_);
+        ended = std::move(session_);
         ::close(socket_);
         socket_ = -1;
     }
+    try {
+        if (ended && ended->inTransaction())
+            ended->rollback();
+    } catch (const std::exception& e) {
+        log(1, std::string("rolling back at the end: ") + e.what());
+    }
+    ended.reset();
+    prepared_.clear();
     sessionDone_ = true;
 }
 
@@ -310,6 +389,8 @@ void Connection::handle(const Message& m) {
         }
         return;
     }
+    if (doomed_ && refuseWhileDoomed(m))
+        return;
     switch (m.type) {
     case PacketType::SqlBatch:
         sqlBatch(m);
@@ -323,6 +404,42 @@ void Connection::handle(const Message& m) {
     default:
         throw ProtocolError("message type " + hexByte(static_cast<std::uint8_t>(m.type)) + " after login");
     }
+}
+
+// After an idle rollback only the end of the transaction (COMMIT or ROLLBACK, by text or by
+// transaction request) is answered as usual; the rest is refused, so that nothing the client
+// meant to be part of that transaction runs on its own.
+bool Connection::refuseWhileDoomed(const Message& m) {
+    if (m.type == PacketType::TransactionManager)
+        return false; // transaction() knows
+    const SqlError refused = idleRollback(services_.config.limits.idleTransaction);
+    TokenWriter w;
+    if (m.type == PacketType::SqlBatch) {
+        std::optional<bool> commit;
+        try {
+            commit = endsTransaction(parseSqlBatch(m.payload));
+        } catch (const ProtocolError&) {
+        }
+        AnswerShape shape{serverName, {}, {}, false, {}};
+        if (commit) {
+            doomed_ = false;
+            shape.envChanges = [&](TokenWriter& tw) {
+                tw.envChangeBytes(EnvChange::RollbackTransaction, {}, descriptor(transactionId_));
+            };
+            Outcome o;
+            if (*commit)
+                o.error = refused;
+            writeAnswer(w, o, shape);
+        } else {
+            writeFailure(w, refused, shape);
+        }
+    } else if (m.type == PacketType::Rpc) {
+        writeFailure(w, refused, AnswerShape{serverName, "rpc", {}, false, {}});
+    } else {
+        return false;
+    }
+    send(w.bytes());
+    return true;
 }
 
 void Connection::login(const Message& m) {
@@ -340,12 +457,32 @@ void Connection::login(const Message& m) {
                                    " is not supported (7.2 to 7.4 are).", 14));
     if (request.integratedSecurity)
         refuse(SqlError(18456, "Login failed: integrated security is not supported.", 14));
+    // Too many failed logins from this address, or for this name: refused without a look.
+    if (auto wait = services_.logins.locked(peer_.address, request.userName); wait.count() > 0)
+        refuse(SqlError(18456, "Login failed for user '" + request.userName +
+                                   "': too many failed logins. Try again in " +
+                                   std::to_string((wait.count() + 59) / 60) + " minutes.",
+                        14));
+    std::unique_ptr<Session> opened;
     try {
-        session_ = services_.sessions(LoginRequest{request.userName, request.password, request.database,
-                                                   request.hostName, request.appName});
+        opened = services_.sessions(LoginRequest{request.userName, request.password, request.database,
+                                                 request.hostName, request.appName});
     } catch (const SqlError& e) {
+        if (e.number == 18456)
+            services_.logins.failed(peer_.address, request.userName);
         refuse(e);
     }
+    if (opened->info().admin && services_.config.limits.adminLoopbackOnly && !peer_.loopback) {
+        log(1, "the admin login is accepted from this machine only");
+        opened.reset();
+        refuse(SqlError(18456, "Login failed for user '" + request.userName + "'.", 14));
+    }
+    services_.logins.succeeded(peer_.address, request.userName);
+    {
+        std::lock_guard lock(mutex_);
+        session_ = std::move(opened);
+    }
+    loggedIn_ = true;
     database_ = session_->info().database;
     packetSize_ = request.packetSize == 0
                       ? defaultPacketSize
@@ -396,7 +533,8 @@ void Connection::sqlBatch(const Message& m) {
         return;
     }
     services_.statements.batch(id_, sql);
-    log(2, "batch: " + sql.substr(0, 200));
+    if (services_.log.enabled(2))
+        log(2, "batch: " + services_.statements.batchText(sql).substr(0, 200));
     bool wasInTransaction = session_->inTransaction();
     Outcome o = interruptible([&] { return session_->execBatch(sql); });
     shape.envChanges = [&](TokenWriter& tw) { writeEnvChanges(tw, o, wasInTransaction); };
@@ -507,16 +645,26 @@ void Connection::transaction(const Message& m) {
     Outcome o = interruptible([&] {
         using Kind = TransactionRequest::Kind;
         if (request.kind == Kind::Begin) {
-            session_->beginTransaction();
+            if (doomed_)
+                throw idleRollback(services_.config.limits.idleTransaction);
+            session_->beginTransaction(); // the session's rules: only a desk that has fully logged in
             w.envChangeBytes(EnvChange::BeginTransaction, descriptor(++transactionId_), {});
             return Outcome{};
         }
-        if (request.kind == Kind::Commit)
-            session_->commit();
-        else
-            session_->rollback();
-        auto ended = request.kind == Kind::Commit ? EnvChange::CommitTransaction : EnvChange::RollbackTransaction;
-        w.envChangeBytes(ended, {}, descriptor(transactionId_));
+        if (doomed_) {
+            // Rolled back already: the client learns it now, and a commit fails.
+            doomed_ = false;
+            w.envChangeBytes(EnvChange::RollbackTransaction, {}, descriptor(transactionId_));
+            if (request.kind == Kind::Commit)
+                throw idleRollback(services_.config.limits.idleTransaction);
+        } else {
+            if (request.kind == Kind::Commit)
+                session_->commit();
+            else
+                session_->rollback();
+            auto ended = request.kind == Kind::Commit ? EnvChange::CommitTransaction : EnvChange::RollbackTransaction;
+            w.envChangeBytes(ended, {}, descriptor(transactionId_));
+        }
         if (request.beginAfter) {
             session_->beginTransaction();
             w.envChangeBytes(EnvChange::BeginTransaction, descriptor(++transactionId_), {});

@@ -4,11 +4,13 @@
 // ATTENTION into Session::interrupt()); the session thread runs requests and writes answers.
 
 #include "banca/server.h"
+#include "banca/tds/limits.h"
 #include "banca/tds/log.h"
 #include "banca/tds/messages.h"
 #include "banca/tds/tokens.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -26,17 +28,26 @@ struct ConnectionServices {
     const SessionFactory& sessions;
     Logger& log;
     StatementLog& statements;
+    LoginThrottle& logins;
+};
+
+// Who is at the other end.
+struct Peer {
+    std::string text;    // "address:port", for the log
+    std::string address; // without the port: what limits count by
+    bool loopback = false;
 };
 
 class Connection {
 public:
-    Connection(int socket, std::uint32_t id, std::string peer, ConnectionServices services);
+    Connection(int socket, std::uint32_t id, Peer peer, ConnectionServices services);
     ~Connection(); // stops and joins
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
     void start();
     void stop(); // from any thread: interrupts a running call and closes the socket
     bool finished() const { return readerDone_ && sessionDone_; }
+    const std::string& address() const { return peer_.address; }
 
 private:
     struct Prepared {
@@ -46,6 +57,8 @@ private:
     void readLoop();
     void sessionLoop();
     std::optional<Message> nextRequest();
+    void rollBackIdleTransaction();
+    bool refuseWhileDoomed(const Message& m);
     void handle(const Message& m);
     void login(const Message& m);
     void sqlBatch(const Message& m);
@@ -60,7 +73,7 @@ private:
 
     int socket_; // closed by the session thread, under mutex_, once the reader has ended
     std::uint32_t id_;
-    std::string peer_;
+    Peer peer_;
     ConnectionServices services_;
     std::size_t packetSize_ = 4096;
     std::unique_ptr<Session> session_;
@@ -68,6 +81,8 @@ private:
     std::uint64_t transactionId_ = 0;
     std::map<std::int64_t, Prepared> prepared_;
     std::int64_t lastHandle_ = 0;
+    std::chrono::steady_clock::time_point loginDeadline_;
+    bool doomed_ = false; // the server rolled back the client's transaction; the client has not ended it yet
 
     std::mutex mutex_; // guards the fields below, shared by both threads
     std::condition_variable changed_;
@@ -76,6 +91,7 @@ private:
     bool inCall_ = false;
     bool closed_ = false;
 
+    std::atomic<bool> loggedIn_{false}; // the reader then takes messages up to the larger size
     std::atomic<bool> readerDone_{false}, sessionDone_{false};
     std::thread reader_, worker_;
 };

@@ -51,6 +51,7 @@ public:
     // One packet's header and payload; returns the message it completes, if any.
     // An ATTENTION packet abandons a partly received message.
     std::optional<Message> add(const PacketHeader& header, std::span<const std::uint8_t> payload);
+    void setMaxMessageSize(std::size_t n) { maxMessageSize_ = n; }
 
 private:
     std::size_t maxMessageSize_;
