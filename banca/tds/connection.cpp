@@ -283,6 +283,8 @@ void Connection::sessionLoop() {
         while (auto m = nextRequest()) {
             if (m->type != PacketType::Attention)
                 handle(*m);
+            else if (!session_)
+                throw ProtocolError("attention before login"); // nothing to cancel, nothing to answer
             acknowledgeAttention();
         }
     } catch (const ConnectionClosed& e) {

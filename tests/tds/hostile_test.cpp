@@ -334,6 +334,12 @@ TEST_F(Hostile, LoginMustCompleteInTimeAndItsMessagesAreSmall) {
             EXPECT_FALSE(raw.closedByServer(500ms));
         EXPECT_TRUE(raw.closedByServer(3000ms));
     }
+    {
+        SCOPED_TRACE("an attention before the login");
+        RawClient raw(server->port());
+        raw.send(0x06, {});
+        EXPECT_TRUE(raw.closedByServer(1000ms));
+    }
     // After the login the full message size applies: a batch of 200 KB from the house.
     RawClient house(server->port());
     ASSERT_TRUE(house.login(demo::kAdminLogin, demo::kAdminPassword, demo::kDatabase).loginAck);
