@@ -30,6 +30,8 @@ struct ServerLimits {
     std::size_t connectionsPerAddress = 256;  // ... from one client address
     std::chrono::milliseconds loginTime{10000}; // from connect until the login is answered
     std::size_t preLoginMessageBytes = 64 * 1024; // a PRELOGIN or LOGIN7 message; larger ends the connection
+    std::size_t terminalMessageBytes = 1024 * 1024; // a request of a login other than the admin's
+                                                    // (the admin's: maxMessageBytes)
     std::chrono::milliseconds idleTransaction{5000}; // an open transaction with no request running
                                                      // is rolled back after this (0 = never)
     std::chrono::milliseconds sendTime{15000};  // a client that takes no data for this long is dropped

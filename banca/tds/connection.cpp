@@ -198,7 +198,9 @@ void Connection::readLoop() {
                 log(3, "packet type " + hexByte(header.type) + " status " + hexByte(header.status) + " length " +
                            std::to_string(header.length));
             if (loginSize && loggedIn_) {
-                assembler.setMaxMessageSize(services_.config.maxMessageBytes);
+                const auto& config = services_.config;
+                assembler.setMaxMessageSize(admin_ ? config.maxMessageBytes
+                                                   : std::min(config.maxMessageBytes, config.limits.terminalMessageBytes));
                 loginSize = false;
             }
             auto message = assembler.add(header, payload);
@@ -480,6 +482,7 @@ void Connection::login(const Message& m) {
         refuse(SqlError(18456, "Login failed for user '" + request.userName + "'.", 14));
     }
     services_.logins.succeeded(peer_.address, request.userName);
+    admin_ = opened->info().admin;
     {
         std::lock_guard lock(mutex_);
         session_ = std::move(opened);

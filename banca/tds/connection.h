@@ -92,6 +92,7 @@ private:
     bool closed_ = false;
 
     std::atomic<bool> loggedIn_{false}; // the reader then takes messages up to the larger size
+    std::atomic<bool> admin_{false};    // ... the largest for the admin login
     std::atomic<bool> readerDone_{false}, sessionDone_{false};
     std::thread reader_, worker_;
 };

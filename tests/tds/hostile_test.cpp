@@ -300,7 +300,7 @@ TEST_F(Hostile, ConnectionsAreCappedInAllAndPerAddress) {
     EXPECT_TRUE(again.login(demo::kAdminLogin, demo::kAdminPassword, demo::kDatabase).loginAck);
 }
 
-TEST_F(Hostile, LoginMustCompleteInTimeAndItsMessagesAreSmall) {
+TEST_F(Hostile, LoginMustCompleteInTimeAndMessagesAreBoundedByLogin) {
     banca::ServerLimits limits;
     limits.loginTime = 1500ms;
     start(limits);
@@ -340,11 +340,20 @@ TEST_F(Hostile, LoginMustCompleteInTimeAndItsMessagesAreSmall) {
         raw.send(0x06, {});
         EXPECT_TRUE(raw.closedByServer(1000ms));
     }
-    // After the login the full message size applies: a batch of 200 KB from the house.
+    // After the login larger requests come in: up to 1 MiB for the terminals' login, 16 MiB for
+    // the house's.
     RawClient house(server->port());
     ASSERT_TRUE(house.login(demo::kAdminLogin, demo::kAdminPassword, demo::kDatabase).loginAck);
     std::this_thread::sleep_for(2000ms); // past the login time: a logged-in session stays
     EXPECT_EQ(house.batch("SELECT 1 AS n /*" + std::string(100000, '-') + "*/").rows, 1);
+    EXPECT_EQ(house.batch("SELECT 1 AS n /*" + std::string(1000000, '-') + "*/").rows, 1);
+    RawClient desk(server->port());
+    ASSERT_TRUE(desk.login(demo::kTerminalLogin, demo::kTerminalPassword, demo::kDatabase).loginAck);
+    EXPECT_TRUE(desk.batch("SELECT 1 /*" + std::string(100000, '-') + "*/").hasError(229)); // the gate's answer
+    std::vector<std::uint8_t> huge(4088, 0x20);
+    for (int i = 0; i < 300 && desk.sent(); ++i)
+        desk.send(0x01, huge, false);
+    EXPECT_TRUE(desk.closedByServer(3000ms));
 }
 
 TEST_F(Hostile, FailedDatabaseLoginsAreThrottledByAddressAndByName) {
