@@ -12,6 +12,7 @@
 //   [ ... ]  optional            { ... }  repeated zero or more times
 #include "banca/contract/procedures.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <functional>
@@ -238,7 +239,8 @@ public:
         std::vector<std::size_t> seen(program.size(), SIZE_MAX); // the index a step was last reached at
         std::vector<std::size_t> alive, stack;
         next[0].push_back(0);
-        for (std::size_t i = 0; i <= n; ++i) {
+        std::size_t furthest = 0; // no step waits beyond this index: past it, the shape failed
+        for (std::size_t i = 0; i <= n && i <= furthest; ++i) {
             // Every step reachable from the waiting ones without taking a token, once each.
             alive.clear();
             stack.swap(next[i]);
@@ -264,7 +266,10 @@ public:
                     continue;
                 }
                 const std::size_t used = one(*st.token, i);
-                if (used > 0 && i + used <= n) next[i + used].push_back(p + 1);
+                if (used > 0 && i + used <= n) {
+                    next[i + used].push_back(p + 1);
+                    furthest = std::max(furthest, i + used);
+                }
             }
         }
         return false;
