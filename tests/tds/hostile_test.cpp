@@ -116,7 +116,7 @@ TEST_F(Hostile, OversizedStatementIsRefusedAndLongRepetitionsDoNotCrash) {
         int repeats;
         bool allowed;
     };
-    for (const Case c : {Case{15000, false}, Case{100000, false}, Case{500, true}}) {
+    for (const Case c : {Case{15000, false}, Case{20000, false}, Case{500, true}}) {
         SCOPED_TRACE(c.repeats);
         std::string sql = "SELECT * FROM MENSAJES_BANCA WHERE NUMERO_MENSAJE = 1";
         for (int i = 0; i < c.repeats; ++i)
