@@ -294,10 +294,15 @@ TEST_F(Hostile, ConnectionsAreCappedInAllAndPerAddress) {
         if (c.kept)
             open.push_back(std::move(client));
     }
-    open.erase(open.begin()); // one leaves: room for one more from that address
-    std::this_thread::sleep_for(300ms);
-    RawClient again(server->port());
-    EXPECT_TRUE(again.login(demo::kAdminLogin, demo::kAdminPassword, demo::kDatabase).loginAck);
+    open.erase(open.begin()); // one leaves: room for one more from that address, once its session ended
+    std::unique_ptr<RawClient> again;
+    for (int i = 0; i < 25 && !again; ++i) {
+        again = std::make_unique<RawClient>(server->port());
+        if (again->closedByServer(200ms))
+            again.reset();
+    }
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->login(demo::kAdminLogin, demo::kAdminPassword, demo::kDatabase).loginAck);
 }
 
 TEST_F(Hostile, LoginMustCompleteInTimeAndMessagesAreBoundedByLogin) {
