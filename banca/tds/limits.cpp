@@ -52,6 +52,12 @@ void LoginThrottle::prune(std::map<std::string, Count>& counts, Clock::time_poin
     std::erase_if(counts, [&](const auto& entry) {
         return entry.second.lockedUntil <= now && now - entry.second.first > rules_.window;
     });
+    // Failing from very many addresses: counts that lock nothing yet go first, then everything,
+    // so memory stays bounded (the name's own count goes on meanwhile).
+    if (counts.size() >= 16 * keptEntries)
+        std::erase_if(counts, [&](const auto& entry) { return entry.second.lockedUntil <= now; });
+    if (counts.size() >= 16 * keptEntries)
+        counts.clear();
 }
 
 void LoginThrottle::failed(const std::string& address, const std::string& login, Clock::time_point now) {
