@@ -53,7 +53,7 @@ void LoginThrottle::prune(std::map<std::string, Count>& counts, Clock::time_poin
         return entry.second.lockedUntil <= now && now - entry.second.first > rules_.window;
     });
     // Failing from very many addresses: counts that lock nothing yet go first, then everything,
-    // so memory stays bounded (the name's own count goes on meanwhile).
+    // so memory stays bounded (the other of the two counts, by address or by name, goes on).
     if (counts.size() >= 16 * keptEntries)
         std::erase_if(counts, [&](const auto& entry) { return entry.second.lockedUntil <= now; });
     if (counts.size() >= 16 * keptEntries)
