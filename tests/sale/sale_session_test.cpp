@@ -260,6 +260,31 @@ TEST_F(SaleSessionTest, TheLastPlaysOfAClosedDrawEmptyTheTicketAndTheOpenDrawsSt
     }
 }
 
+TEST_F(SaleSessionTest, TheGroupFiveSignIsAskedOnlyWhileItsFieldIsEmpty) {
+    session.selectGroup(3);
+    ASSERT_EQ(session.GrupoActual, 5);
+    session.clickProduct(0, true);
+    session.chooseDraw(0);
+    session.fields.Text2 = "05";
+    session.numberLostFocus();
+    ASSERT_EQ(session.amountFocused().focus, Focus::Sign);
+    session.fields.Text27 = "07";
+    session.signLostFocus();
+    EXPECT_NE(session.amountFocused().focus, Focus::Sign);
+    session.fields.Text4 = "100";
+    session.confirmAmount();
+    ASSERT_EQ(session.plays().rows().size(), 1u);
+    EXPECT_EQ(session.fields.Text27, " ") << "one blank after the entry";
+
+    session.fields.Text2 = "09";
+    session.numberLostFocus();
+    EXPECT_NE(session.amountFocused().focus, Focus::Sign) << "asked once, not before every entry";
+
+    session.fields.Text27 = "09"; // the number itself: refused, the field emptied, asked again
+    EXPECT_EQ(session.signLostFocus().focus, Focus::Sign);
+    EXPECT_EQ(session.amountFocused().focus, Focus::Sign);
+}
+
 TEST_F(SaleSessionTest, TheMorningShiftEndsAfter1330) {
     terminal.WHoraNum = 1330;
     session.pressKey(Qt::Key_L);
