@@ -81,8 +81,9 @@ void DrawSelection::AGREGA_SORTEOS(int productCode) {
         const int shift = cellInt(draw[DrawTableColumn::Shift]);
         if (shift < 1 || shift > 3 || !turnos_[static_cast<size_t>(shift)].checked) continue;
         const int code = cellInt(draw[DrawTableColumn::Code]);
-        if (std::any_of(sorteosSel_.begin(), sorteosSel_.end(),
-                        [code](const TextRow& offered) { return cellInt(offered[OfferedColumn::Code]) == code; }))
+        if (std::any_of(sorteosSel_.begin(), sorteosSel_.end(), [code](const TextRow& offered) {
+                return cellInt(offered[OfferedColumn::Code]) == code;
+            }))
             continue;
         TextRow offered(OfferedColumn::Count);
         offered[OfferedColumn::Check] = Unchecked;

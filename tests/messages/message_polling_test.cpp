@@ -148,7 +148,8 @@ TEST_F(MessagePolling, AReplySentEndsThePollAndTheRestComeAtTheNextOne) {
         SCOPED_TRACE(c.name);
         central.admin().execute("DELETE FROM MENSAJES_BANCA_CONTROL");
         central.admin().execute("DELETE FROM MENSAJES_BANCA");
-        const std::vector<std::int64_t> numbers = {bankMessage("UNO"), bankMessage("DOS"), bankMessage("TRES")};
+        const std::vector<std::int64_t> numbers = {bankMessage("UNO"), bankMessage("DOS"),
+                                                   bankMessage("TRES")};
         terminal.openWindow = [&](const QString& code) {
             if (code == QLatin1String("TAQ25")) {
                 TAQ25 reply(terminal);

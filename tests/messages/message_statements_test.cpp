@@ -43,8 +43,9 @@ TEST(MessageStatements, QuotesInPastedValuesStayInsideTheValue) {
               "  SELECT A.NUMERO_MENSAJE, B.FECHA_MENSAJE, B.MENSAJE  FROM MENSAJES_BANCA_CONTROL A, "
               "MENSAJES_BANCA B "
               "  WHERE A.NUMERO_MENSAJE = B.NUMERO_MENSAJE   AND CODIGO_VENDEDOR = '0'' OR ''1''=''1'");
-    EXPECT_EQ(replaceDeleteStatement(7, "0' OR '1'='1").toStdString(),
-              " DELETE MENSAJES_VENDEDORES  WHERE NUMERO_MENSAJE = 7 AND CODIGO_VENDEDOR = '0'' OR ''1''=''1'");
+    EXPECT_EQ(
+        replaceDeleteStatement(7, "0' OR '1'='1").toStdString(),
+        " DELETE MENSAJES_VENDEDORES  WHERE NUMERO_MENSAJE = 7 AND CODIGO_VENDEDOR = '0'' OR ''1''=''1'");
 }
 
 TEST(MessageStatements, StopMarkIsCharactersThreeToSeven) {
