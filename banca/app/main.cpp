@@ -45,8 +45,36 @@ int houseCommand(const app::Options& o, const std::string& database) {
     contract::Admin admin(salesPath(o, database));
     const std::string& what = c[0];
     if (what == "result") {
-        need(4);
-        admin.postResult(c[1], c[2], std::vector<std::string>(c.begin() + 3, c.end()));
+        // A result before its draw has closed at the server clock is refused unless forced:
+        // the terminals would go on offering the draw while every sale on it is refused.
+        std::vector<std::string> args;
+        bool force = false;
+        for (std::size_t i = 1; i < c.size(); ++i) {
+            if (c[i] == "--force") force = true;
+            else args.push_back(c[i]);
+        }
+        if (args.size() < 3) throw std::runtime_error("result: missing arguments (see --help)");
+        const std::vector<std::string> codes(args.begin() + 2, args.end());
+        contract::PostedResult posted;
+        if (force) {
+            posted = admin.postResult(args[0], args[1], codes);
+        } else {
+            Clock clock;
+            contract::applyClockSetting(clock, admin.clockSetting());
+            try {
+                posted = admin.postClosedResult(args[0], args[1], codes, clock.now());
+            } catch (const SqlError& e) {
+                if (e.number != contract::kResultBeforeClosing) throw;
+                throw std::runtime_error(std::string(e.what()) + " Give --force to post it anyway.");
+            }
+        }
+        std::printf("result posted: %s %s %s:", posted.fecha.c_str(), posted.loteria.c_str(),
+                    posted.descripcion.c_str());
+        for (const auto& [code, name] : posted.codes) {
+            std::printf(" %s", code.c_str());
+            if (name != code) std::printf(" %s", name.c_str());
+        }
+        std::printf("\n");
     } else if (what == "message") {
         need(2);
         std::string agency, text;

@@ -191,7 +191,9 @@ Serve:
     --http-port N         also serve DirIP.txt (the server address) over HTTP on 127.0.0.1:N
 
 House commands (on the database files; safe while the server runs):
-  zentavo-banca [--data DIR] result YYYYMMDD DRAW CODE [SIGN]   post a draw's result
+  zentavo-banca [--data DIR] result YYYYMMDD DRAW CODE [SIGN] [--force]
+                                              post a draw's result once it has closed at the
+                                              server clock (--force: before that too)
   zentavo-banca [--data DIR] message [--agency A] TEXT          a bank message (TEXT "..*****..." stops terminals)
   zentavo-banca [--data DIR] stop on|off                        the stop flag of every terminal
   zentavo-banca [--data DIR] vendor AGENCY normal|suspended|inactive|deactivate|activate

@@ -24,8 +24,14 @@ void requireOneRow(sqlite3* db, const std::string& what) {
 }
 } // namespace
 
-void Admin::postResult(const std::string& fecha, const std::string& loteria, const std::vector<std::string>& codes) {
-    postDrawResult(impl_->db.get(), fecha, loteria, codes);
+PostedResult Admin::postResult(const std::string& fecha, const std::string& loteria,
+                              const std::vector<std::string>& codes) {
+    return postDrawResult(impl_->db.get(), fecha, loteria, codes);
+}
+
+PostedResult Admin::postClosedResult(const std::string& fecha, const std::string& loteria,
+                                    const std::vector<std::string>& codes, const DateTime& now) {
+    return postDrawResult(impl_->db.get(), fecha, loteria, codes, &now);
 }
 
 std::int64_t Admin::sendMessage(const std::string& text, const std::string& agency, const DateTime& now) {

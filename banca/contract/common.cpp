@@ -346,12 +346,24 @@ CancelOutcome cancelTicket(sqlite3* db, const DateTime& now, const Operator& op,
     return CancelOutcome::Cancelled;
 }
 
-void postDrawResult(sqlite3* db, const std::string& fecha, const std::string& loteria,
-                    const std::vector<std::string>& codes) {
+PostedResult postDrawResult(sqlite3* db, const std::string& fecha, const std::string& loteria,
+                            const std::vector<std::string>& codes, const DateTime* closedAt) {
     WriteTransaction tx(db);
     const auto draw = drawByCode(db, loteria);
     if (!draw) throw SqlError(50010, "Unknown draw " + loteria + ".");
-    if (!dayNumber(fecha)) throw SqlError(50011, "The date must be yyyymmdd: " + fecha + ".");
+    const std::optional<long> day = dayNumber(fecha);
+    if (!day) throw SqlError(50011, "The date must be yyyymmdd: " + fecha + ".");
+    if (closedAt) {
+        // Terminals keep selling a draw until the server clock reaches its closing time.
+        const long today = dayNumber(fechaAmd(*closedAt)).value_or(0);
+        if (*day > today || (*day == today && !drawClosed(*draw, *closedAt))) {
+            char closing[16];
+            std::snprintf(closing, sizeof closing, "%02d:%02d", draw->cierre / 100 % 100, draw->cierre % 100);
+            throw SqlError(kResultBeforeClosing, "Draw " + draw->cod + " of " + fecha + " closes at " + closing +
+                                                     " and the server clock reads " + selloIso(*closedAt) +
+                                                     ": its result cannot be posted before it closes.");
+        }
+    }
     if (codes.empty() || codes.size() > 3) throw SqlError(50012, "A result has one to three codes.");
     if (scalarInt(db, 0, "SELECT 1 FROM ANIMALESGANADORES WHERE FECHA = ? AND LOTERIA = ?", fecha, draw->cod))
         throw SqlError(50013, "The result of " + draw->cod + " on " + fecha + " is already posted.");
@@ -392,6 +404,9 @@ void postDrawResult(sqlite3* db, const std::string& fecha, const std::string& lo
     while (touched.step()) keys.emplace_back(touched.text(0), touched.integer(1));
     for (const auto& [usuario, producto] : keys) refreshTotals(db, fecha, usuario, producto);
     tx.commit();
+    PostedResult posted{fecha, draw->cod, draw->descripcion, {}};
+    for (std::size_t i = 0; i < codes.size(); ++i) posted.codes.emplace_back(canonical[i], names[i]);
+    return posted;
 }
 
 } // namespace banca::contract

@@ -86,6 +86,18 @@ struct PlayRow {
     std::string fechaHoraPago;
 };
 
+// What a posted result holds: the draw and, for each code given, the code as stored with its
+// animal's name (a triple is its own name).
+struct PostedResult {
+    std::string fecha;
+    std::string loteria;
+    std::string descripcion;
+    std::vector<std::pair<std::string, std::string>> codes;
+};
+
+// The error of a result posted before its draw has closed at the server clock.
+inline constexpr int kResultBeforeClosing = 50015;
+
 // The house's operations (admin subcommands, tests, demo). Each opens its own connection to
 // the sales database file and works in a write transaction, so it is safe while a server runs.
 class Admin {
@@ -97,7 +109,13 @@ public:
 
     // Posts a draw's result: one code (animal code or triple), two for draws with a sign.
     // Fills ANIMALESGANADORES, prizes the winning plays and updates the daily totals.
-    void postResult(const std::string& fecha, const std::string& loteria, const std::vector<std::string>& codes);
+    // Returns what was posted.
+    PostedResult postResult(const std::string& fecha, const std::string& loteria,
+                            const std::vector<std::string>& codes);
+    // The same, refused (kResultBeforeClosing) while the draw has not closed at `now`, the
+    // server clock: a day still to come, or that day before the draw's closing time.
+    PostedResult postClosedResult(const std::string& fecha, const std::string& loteria,
+                                  const std::vector<std::string>& codes, const DateTime& now);
     // A bank message to one agency, or to every agency when agency is "".
     std::int64_t sendMessage(const std::string& text, const std::string& agency, const DateTime& now);
     void setStopFlag(bool stop);

@@ -117,8 +117,9 @@ void recordTicket(sqlite3* db, const DateTime& now, const std::string& usuario, 
 void payTicket(sqlite3* db, const DateTime& now, const Operator& op, const std::string& usuario, std::int64_t ticket,
                const std::string& fecha, const std::string& payingDesk);
 
-void postDrawResult(sqlite3* db, const std::string& fecha, const std::string& loteria,
-                    const std::vector<std::string>& codes);
+// Posts a draw's result; with closedAt, refuses it while the draw has not closed at that time.
+PostedResult postDrawResult(sqlite3* db, const std::string& fecha, const std::string& loteria,
+                            const std::vector<std::string>& codes, const DateTime* closedAt = nullptr);
 
 Operator operatorOf(CallContext& ctx);
 

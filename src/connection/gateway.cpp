@@ -58,6 +58,7 @@ void Gateway::CIERRA_RS() { rs_ = Recordset(); }
 
 void Gateway::ABRE_SQL(std::chrono::seconds timeout) {
     CIERRA_RS();
+    ++recordsetsOpened_;
     rs_ = Recordset(connection().execute(WSql, {}, timeout).tables);
 }
 
@@ -68,6 +69,7 @@ qint64 Gateway::execute(std::chrono::seconds timeout) {
 
 void Gateway::callProcedure(const QString& name, const std::vector<Param>& params, std::chrono::seconds timeout) {
     CIERRA_RS();
+    ++recordsetsOpened_;
     rs_ = Recordset(connection().execute(callText(name, params.size()), params, timeout).tables);
 }
 

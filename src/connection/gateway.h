@@ -75,6 +75,10 @@ public:
     QString WSql;
     Recordset& rs() { return rs_; }
 
+    // Counts the shared recordsets opened (ABRE_SQL, callProcedure): a task that keeps reading
+    // across other windows' work sees by it whether they replaced the recordset it walks.
+    quint64 recordsetsOpened() const { return recordsetsOpened_; }
+
     // Releases the shared recordset: the next use starts from a fresh, closed one.
     void CIERRA_RS();
     // Opens the shared recordset on WSql.
@@ -126,6 +130,7 @@ private:
     odbc::Environment env_;
     std::unique_ptr<odbc::Connection> connection_;
     Recordset rs_;
+    quint64 recordsetsOpened_ = 0;
     int guards_ = 0;
     std::function<void(Gateway&)> sessionLogin_;
 };

@@ -68,8 +68,12 @@ void CONSULTA_MENSAJES(Terminal& terminal, const std::function<void()>& showTAQ2
             if (hiding == 1) {
                 MARCA_LEIDO(terminal);
             } else if (hiding == 0) {
+                const quint64 before = gateway.recordsetsOpened();
                 showTAQ22();
                 if (terminal.platform.programEnd.ended()) return;
+                // A reply sent from the message replaced the shared recordset the poll walks:
+                // the poll ends there, and the messages left come at the next poll.
+                if (gateway.recordsetsOpened() != before) return;
             }
         }
     } catch (const std::exception&) {

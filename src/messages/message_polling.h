@@ -22,8 +22,10 @@ namespace zentavo::messages {
 // Returns at once when the program has ended (the stop mark of a message).
 //
 // The rows are read into a list before the first window opens: TAQ22 runs its own
-// statements on the connection (and a reply from it a whole call), so the shared recordset
-// is released before any of them.
+// statements on the connection, so the shared recordset is released before any of them. A
+// reply sent from TAQ22 ("Responder", then "Enviar") opens recordsets of its own, which
+// replaces the one the poll walks: the poll ends after that message, and the messages still
+// pending come at the next poll.
 void CONSULTA_MENSAJES(Terminal& terminal, const std::function<void()>& showTAQ22);
 
 // Marks WMsgNumero read for WAgencia.

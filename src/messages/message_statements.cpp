@@ -42,9 +42,10 @@ QString deleteSentMessageStatement(qint64 numero, const QString& agencia) {
            QStringLiteral("'");
 }
 
-QString replaceDeleteStatement(qint64 numero) {
+QString replaceDeleteStatement(qint64 numero, const QString& agencia) {
     return QStringLiteral(" DELETE MENSAJES_VENDEDORES ") + QStringLiteral(" WHERE NUMERO_MENSAJE = ") +
-           QString::number(numero);
+           QString::number(numero) + QStringLiteral(" AND CODIGO_VENDEDOR = '") + SqlText(agencia) +
+           QStringLiteral("'");
 }
 
 QString highestSentNumberStatement() {

@@ -25,8 +25,10 @@ QString sentMessagesStatement(const QString& agencia);
 // Deleting a sent message by number, kept to the agency's own messages.
 QString deleteSentMessageStatement(qint64 numero, const QString& agencia);
 
-// Replacing a sent message: the old row goes, the text is inserted under a new number.
-QString replaceDeleteStatement(qint64 numero);
+// Replacing a sent message: the old row goes, the text is inserted under a new number. The
+// deletion carries the agency, as the deletion by number does, so that no server can let an
+// agency delete another agency's message.
+QString replaceDeleteStatement(qint64 numero, const QString& agencia);
 
 // GRABA_MENSAJE: the highest number in use, then the insert of the new message.
 QString highestSentNumberStatement();

@@ -32,7 +32,7 @@ void sendVendorMessage(Terminal& terminal, const QString& texto) {
     const double replaced = terminal.state.WMsgNumero;
     try {
         auto transaction = gateway.transaction();
-        gateway.WSql = replaceDeleteStatement(qRound64(replaced));
+        gateway.WSql = replaceDeleteStatement(qRound64(replaced), terminal.state.WAgencia);
         gateway.execute();
         GRABA_MENSAJE(terminal, texto);
         transaction.commit();

@@ -29,6 +29,7 @@ MessageAnswer defaultAnswer(const Message& message) {
 
 MessageAnswer FakeMessageBoxes::show(const Message& message) {
     shown_.push_back(message);
+    if (onShow) onShow(message);
     if (script_.empty()) return defaultAnswer(message);
     const MessageAnswer answer = script_.front();
     script_.pop_front();

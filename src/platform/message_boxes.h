@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace zentavo {
@@ -45,6 +46,8 @@ public:
 
     void script(MessageAnswer answer) { script_.push_back(answer); }
     const std::vector<Message>& shown() const { return shown_; }
+    // Called as each message is shown, while the window behind it stands as the operator sees it.
+    std::function<void(const Message&)> onShow;
 
 private:
     std::deque<MessageAnswer> script_;

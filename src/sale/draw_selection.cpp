@@ -80,6 +80,11 @@ void DrawSelection::AGREGA_SORTEOS(int productCode) {
             continue;
         const int shift = cellInt(draw[DrawTableColumn::Shift]);
         if (shift < 1 || shift > 3 || !turnos_[static_cast<size_t>(shift)].checked) continue;
+        const int code = cellInt(draw[DrawTableColumn::Code]);
+        if (std::any_of(sorteosSel_.begin(), sorteosSel_.end(), [code](const TextRow& offered) {
+                return cellInt(offered[OfferedColumn::Code]) == code;
+            }))
+            continue;
         TextRow offered(OfferedColumn::Count);
         offered[OfferedColumn::Check] = Unchecked;
         std::copy_n(draw.begin(), DrawTableColumn::Description + 1, offered.begin() + OfferedColumn::Code);
@@ -171,14 +176,9 @@ void DrawSelection::closeReached(int horaNum) {
             offered[OfferedColumn::Open] = QStringLiteral("0");
 }
 
-std::vector<int> DrawSelection::withdrawClosed() {
-    std::vector<int> closed;
-    for (const TextRow& offered : sorteosSel_)
-        if (cellInt(offered[OfferedColumn::Open]) == 0)
-            closed.push_back(cellInt(offered[OfferedColumn::Code]));
-    std::erase_if(sorteosSel_,
-                  [](const TextRow& offered) { return cellInt(offered[OfferedColumn::Open]) != 1; });
-    return closed;
+void DrawSelection::keepOpen(std::vector<TextRow> copy) {
+    std::erase_if(copy, [](const TextRow& offered) { return cellInt(offered[OfferedColumn::Open]) != 1; });
+    sorteosSel_ = std::move(copy);
 }
 
 std::vector<EntryDraw> DrawSelection::checkedDraws() const {

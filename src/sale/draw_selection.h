@@ -85,6 +85,8 @@ public:
     // False when the product already was in that state.
     bool setProductChecked(int position, bool checked);
 
+    // Adds the product's open draws of the checked shifts; a draw already offered stays as it
+    // is (the draws kept after the closing check emptied the ticket are not offered twice).
     void AGREGA_SORTEOS(int productCode);
     void ARMA_SORTEOS();
     void DESMARCA_PRODUCTOS();
@@ -120,8 +122,9 @@ public:
     bool anyProductChecked() const;
     bool anyDrawChecked() const;
 
-    // Keeps only the offered draws still open; returns the codes of those withdrawn.
-    std::vector<int> withdrawClosed();
+    // The offered draws rebuilt from a copy taken earlier: its rows still open ("1" in the open
+    // column), every column kept, check marks included.
+    void keepOpen(std::vector<TextRow> copy);
 
     // The open draws handed to the duplication window, in draw-table order: columns
     // 1 description, 2 draw code, 3 product code, 4 shift, 5 animal set (column 0 empty).

@@ -117,7 +117,7 @@ AmountCheck VALIDA_MONTO(const QString& text, double jugadaMinima, double jugada
 }
 
 bool needsSign(int group, const QString& signText) {
-    return group == 5 && Trim(signText).isEmpty();
+    return group == 5 && signText.isEmpty();
 }
 
 SignCheck checkSign(const Catalog& catalog, const QString& signText, const QString& numberText) {

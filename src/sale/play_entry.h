@@ -63,7 +63,8 @@ struct AmountCheck {
 };
 AmountCheck VALIDA_MONTO(const QString& text, double jugadaMinima, double jugadaMaxima);
 
-// Group 5 asks for the sign before the amount.
+// Group 5 asks for the sign before the amount while the sign field is empty. An entry leaves
+// one blank in it, so the sign is asked for once, not before every entry.
 bool needsSign(int group, const QString& signText);
 
 // The sign field lost the focus.

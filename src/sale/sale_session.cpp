@@ -304,16 +304,23 @@ ScreenUpdate SaleSession::VERIFICA_CIERRE() {
     return update;
 }
 
+// Works on a copy of the offered draws: the plays of the closed ones are removed (the last one
+// removed empties the ticket, unchecking the products and withdrawing every draw), then the
+// offered draws are rebuilt from the copy's open rows, so the open draws stay offered.
 ScreenUpdate SaleSession::DEPURA_CERRADOS() {
     ScreenUpdate update;
     if (selection_.SorteosSel().empty()) return update;
-    for (int code : selection_.withdrawClosed()) {
+    const std::vector<TextRow> copy = selection_.SorteosSel();
+    for (const TextRow& draw : copy) {
+        if (cellInt(draw[OfferedColumn::Open]) != 0) continue;
+        const int code = cellInt(draw[OfferedColumn::Code]);
         for (int row = plays_.WUltJugada(); row >= 0; --row) {
             if (row > plays_.WUltJugada()) continue;
             if (cellInt(plays_.rows()[static_cast<size_t>(row)][PlayColumn::Draw]) == code)
                 update.merge(ELIMINA_FILA(row));
         }
     }
+    selection_.keepOpen(copy);
     return update;
 }
 

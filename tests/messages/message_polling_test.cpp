@@ -1,5 +1,6 @@
 #include "messages/message_polling.h"
 #include "messages/windows/TAQ22.h"
+#include "messages/windows/TAQ25.h"
 #include "messages_fixture.h"
 
 #include <QApplication>
@@ -129,4 +130,54 @@ TEST_F(MessagePolling, TheMessageWindowIsModalUnlessItEndedTheProgram) {
         EXPECT_EQ(fake.programEnd.ended(), c.ends) << c.texto;
     }
     EXPECT_EQ(readMarks(), QStringList({"1", "1"}));
+}
+
+// "Responder" on a message, then "Enviar": the reply replaces the shared recordset the poll
+// walks, so the poll ends after that message and the others come at the next poll. A reply
+// given up ("Salir" in TAQ25) changes nothing: the poll goes on.
+TEST_F(MessagePolling, AReplySentEndsThePollAndTheRestComeAtTheNextOne) {
+    struct Case {
+        const char* name;
+        bool send;
+        std::vector<int> firstPoll; // positions of the messages shown
+        QStringList marks;          // after the first poll
+    };
+    const Case cases[] = {{"reply sent", true, {0}, {"1", "0", "0"}},
+                          {"reply given up", false, {0, 1, 2}, {"1", "1", "1"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        central.admin().execute("DELETE FROM MENSAJES_BANCA_CONTROL");
+        central.admin().execute("DELETE FROM MENSAJES_BANCA");
+        const std::vector<std::int64_t> numbers = {bankMessage("UNO"), bankMessage("DOS"),
+                                                   bankMessage("TRES")};
+        terminal.openWindow = [&](const QString& code) {
+            if (code == QLatin1String("TAQ25")) {
+                TAQ25 reply(terminal);
+                reply.RTB1->setPlainText("RECIBIDO");
+                c.send ? reply.ENVIAR_Click() : reply.SALIR_Click();
+            }
+            return true;
+        };
+        std::vector<qint64> shown;
+        CONSULTA_MENSAJES(terminal, [&] {
+            shown.push_back(qRound64(terminal.state.WMsgNumero));
+            TAQ22 window(terminal);
+            shown.size() == 1 ? window.RESPONDER_Click() : window.SALIR_Click();
+        });
+        std::vector<qint64> expected;
+        for (int position : c.firstPoll)
+            expected.push_back(numbers[static_cast<size_t>(position)]);
+        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(readMarks(), c.marks);
+
+        std::vector<qint64> next;
+        for (const Shown& s : poll())
+            next.push_back(s.numero);
+        if (c.send) {
+            EXPECT_EQ(next, (std::vector<qint64>{numbers[1], numbers[2]}));
+        } else {
+            EXPECT_TRUE(next.empty());
+        }
+        EXPECT_EQ(readMarks(), QStringList({"1", "1", "1"}));
+    }
 }

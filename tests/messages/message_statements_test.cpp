@@ -27,7 +27,8 @@ TEST(MessageStatements, TextsAsTheServerReceivesThem) {
                                           "'000101'"},
         {deleteSentMessageStatement(7, "000101"),
          "  DELETE MENSAJES_VENDEDORES  WHERE NUMERO_MENSAJE = 7 AND CODIGO_VENDEDOR = '000101'"},
-        {replaceDeleteStatement(7), " DELETE MENSAJES_VENDEDORES  WHERE NUMERO_MENSAJE = 7"},
+        {replaceDeleteStatement(7, "000101"),
+         " DELETE MENSAJES_VENDEDORES  WHERE NUMERO_MENSAJE = 7 AND CODIGO_VENDEDOR = '000101'"},
         {highestSentNumberStatement(), "  SELECT MAX(NUMERO_MENSAJE) AS MAYOR    FROM MENSAJES_VENDEDORES "},
         {insertSentMessageStatement(8, "000101", "13/12/2026 10:00:00 a.m.", "l'agencia"),
          " INSERT INTO MENSAJES_VENDEDORES   (NUMERO_MENSAJE,CODIGO_VENDEDOR,FECHA_MENSAJE,MENSAJE) VALUES ( "
@@ -42,6 +43,9 @@ TEST(MessageStatements, QuotesInPastedValuesStayInsideTheValue) {
               "  SELECT A.NUMERO_MENSAJE, B.FECHA_MENSAJE, B.MENSAJE  FROM MENSAJES_BANCA_CONTROL A, "
               "MENSAJES_BANCA B "
               "  WHERE A.NUMERO_MENSAJE = B.NUMERO_MENSAJE   AND CODIGO_VENDEDOR = '0'' OR ''1''=''1'");
+    EXPECT_EQ(
+        replaceDeleteStatement(7, "0' OR '1'='1").toStdString(),
+        " DELETE MENSAJES_VENDEDORES  WHERE NUMERO_MENSAJE = 7 AND CODIGO_VENDEDOR = '0'' OR ''1''=''1'");
 }
 
 TEST(MessageStatements, StopMarkIsCharactersThreeToSeven) {

@@ -147,6 +147,24 @@ TEST_F(MessageWindows, ChangingAMessageGivesItANewNumberAndDropsTheOld) {
     EXPECT_EQ(gridTexts(window.GRID), QStringList{"10 TEXTO NUEVO"});
 }
 
+// A change names its agency in the deletion, as TAQ24's deletion does: even a server without the
+// embedded server's own guard (its trigger, dropped here) never loses another agency's message.
+TEST_F(MessageWindows, AChangeNeverDeletesAnotherAgencysMessage) {
+    central.admin().execute("DROP TRIGGER mensajes_vendedores_propios");
+    vendorMessage(9, "000202", "DE OTRA AGENCIA");
+    terminal.state.WMsgNuevo = false;
+    terminal.state.WMsgNumero = 9; // a number that is not this agency's
+    terminal.state.WMsgTexto = "DE OTRA AGENCIA";
+    TAQ25 window(terminal);
+    window.RTB1->setPlainText("TEXTO NUEVO");
+    window.ENVIAR_Click();
+    EXPECT_TRUE(fake.messageBoxes.shown().empty());
+    EXPECT_EQ(vendorRows(), QStringList({"9 000202 01/03/2026 09:00:00 a.m. DE OTRA AGENCIA",
+                                         "10 000101 05/03/2026 10:00:00 a.m. TEXTO NUEVO"}));
+    EXPECT_TRUE(central.statementLog().join('\n').contains(
+        " DELETE MENSAJES_VENDEDORES  WHERE NUMERO_MENSAJE = 9 AND CODIGO_VENDEDOR = '000101'"));
+}
+
 TEST_F(MessageWindows, AChangeWhoseInsertFailsKeepsTheOldMessage) {
     vendorMessage(7, "000101", "TEXTO VIEJO");
     central.admin().execute("CREATE TRIGGER sin_altas BEFORE INSERT ON MENSAJES_VENDEDORES "

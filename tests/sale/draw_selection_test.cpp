@@ -105,10 +105,11 @@ TEST_F(DrawSelectionTest, ADrawClosesWhenTheClockReachesItsClosingTime) {
     };
     selection.closeReached(1359);
     EXPECT_EQ(openFlag("07"), "1");
-    EXPECT_TRUE(selection.withdrawClosed() == (std::vector<int>{1, 3, 9}));
+    selection.keepOpen(selection.SorteosSel());
+    EXPECT_EQ(offered(OfferedColumn::Code), (std::vector<QString>{"07", "12"}));
     selection.closeReached(1400);
     EXPECT_EQ(openFlag("07"), "0");
-    EXPECT_TRUE(selection.withdrawClosed() == (std::vector<int>{7}));
+    selection.keepOpen(selection.SorteosSel());
     EXPECT_EQ(offered(OfferedColumn::Code), (std::vector<QString>{"12"}));
 }
 

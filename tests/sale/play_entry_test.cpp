@@ -152,6 +152,7 @@ TEST(SignOfGroupFive, AskedBeforeTheAmountAndCheckedAgainstTheNumber) {
     const Catalog catalog = saletest::saleCatalog();
     EXPECT_TRUE(needsSign(5, ""));
     EXPECT_FALSE(needsSign(5, "12"));
+    EXPECT_FALSE(needsSign(5, " ")) << "the blank an entry leaves";
     EXPECT_FALSE(needsSign(1, ""));
     const SignCheck ok = checkSign(catalog, "12", "05");
     EXPECT_TRUE(ok.accepted);

@@ -220,17 +220,69 @@ TEST_F(SaleSessionTest, PlaysOfADrawThatClosesAreWithdrawn) {
     EXPECT_EQ(checkedDraws(), (std::vector<QString>{"12"}));
 }
 
-TEST_F(SaleSessionTest, TheLastPlaysOfAClosedDrawEmptyTheTicket) {
-    terminal.WHoraNum = 1802; // afternoon shift over
-    session.VERIFICA_CIERRE();
-    session.pressKey(Qt::Key_L);
-    typeAnimal("01", "100");
-    ASSERT_EQ(session.plays().rows().size(), 1u);
+// The ticket is emptied (its products unchecked), then the offered draws are rebuilt from the
+// copy taken before the removal: the draws still open stay offered as they were, the closed one
+// never comes back, and checking the product again does not offer its draws twice.
+TEST_F(SaleSessionTest, TheLastPlaysOfAClosedDrawEmptyTheTicketAndTheOpenDrawsStayOffered) {
+    struct Case {
+        const char* name;
+        bool choose12; // 12 checked after the play on 07, with no play of its own
+        QString mark12;
+    };
+    for (const Case& c : {Case{"12 not chosen", false, "0"}, Case{"12 chosen", true, "-1"}}) {
+        SCOPED_TRACE(c.name);
+        terminal.WHoraNum = 1332; // past the morning shift: 07 at 14:00 and 12 at 19:00 are offered
+        session.LIMPIA_TICKET();
+        session.pressKey(Qt::Key_L); // 07
+        typeAnimal("01", "100");
+        if (c.choose12) session.pressKey(Qt::Key_L);
+        ASSERT_EQ(session.plays().rows().size(), 1u);
 
-    terminal.WHoraNum = 1900;
-    EXPECT_TRUE(session.VERIFICA_CIERRE().ticketEmptied);
-    EXPECT_EQ(session.plays().WUltJugada(), -1);
-    EXPECT_TRUE(session.selection().SorteosSel().empty());
+        terminal.WHoraNum = 1400;
+        EXPECT_TRUE(session.VERIFICA_CIERRE().ticketEmptied);
+        EXPECT_EQ(session.plays().WUltJugada(), -1);
+        EXPECT_FALSE(session.selection().anyProductChecked());
+        const std::vector<TextRow>& offered = session.selection().SorteosSel();
+        ASSERT_EQ(offered.size(), 1u) << "12 stays offered, 07 is gone";
+        EXPECT_EQ(offered[0][OfferedColumn::Code], "12");
+        EXPECT_EQ(offered[0][OfferedColumn::Check], c.mark12);
+        EXPECT_EQ(offered[0][OfferedColumn::Open], "1");
+
+        session.VERIFICA_CIERRE();
+        EXPECT_EQ(session.selection().SorteosSel().size(), 1u) << "the closed draw never comes back";
+        session.pressKey(Qt::Key_L);
+        ASSERT_EQ(session.selection().SorteosSel().size(), 1u) << "12 is not offered twice";
+        EXPECT_EQ(checkedDraws(), (std::vector<QString>{"12"}));
+        typeAnimal("01", "100");
+        ASSERT_EQ(session.plays().rows().size(), 1u);
+        EXPECT_EQ(session.plays().rows()[0][PlayColumn::Draw], "12");
+        EXPECT_EQ(session.plays().rows()[0][PlayColumn::Accepted], "100");
+    }
+}
+
+TEST_F(SaleSessionTest, TheGroupFiveSignIsAskedOnlyWhileItsFieldIsEmpty) {
+    session.selectGroup(3);
+    ASSERT_EQ(session.GrupoActual, 5);
+    session.clickProduct(0, true);
+    session.chooseDraw(0);
+    session.fields.Text2 = "05";
+    session.numberLostFocus();
+    ASSERT_EQ(session.amountFocused().focus, Focus::Sign);
+    session.fields.Text27 = "07";
+    session.signLostFocus();
+    EXPECT_NE(session.amountFocused().focus, Focus::Sign);
+    session.fields.Text4 = "100";
+    session.confirmAmount();
+    ASSERT_EQ(session.plays().rows().size(), 1u);
+    EXPECT_EQ(session.fields.Text27, " ") << "one blank after the entry";
+
+    session.fields.Text2 = "09";
+    session.numberLostFocus();
+    EXPECT_NE(session.amountFocused().focus, Focus::Sign) << "asked once, not before every entry";
+
+    session.fields.Text27 = "09"; // the number itself: refused, the field emptied, asked again
+    EXPECT_EQ(session.signLostFocus().focus, Focus::Sign);
+    EXPECT_EQ(session.amountFocused().focus, Focus::Sign);
 }
 
 TEST_F(SaleSessionTest, TheMorningShiftEndsAfter1330) {

@@ -12,7 +12,12 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTableWidget>
 #include <QToolButton>
+
+#include <functional>
 
 using namespace zentavo;
 using namespace zentavo::saletest;
@@ -461,6 +466,97 @@ TEST_F(SaleWindowTest, SelectionToolsClearWhatTheyName) {
 
     QTest::mouseClick(screen->Picture2, Qt::LeftButton);
     EXPECT_TRUE(screen->List7->selectedItems().isEmpty()) << "only for a privileged login";
+}
+
+// Where the style draws the check box of a list item or of a table cell.
+QRect checkBoxOf(QAbstractItemView* view, const QRect& itemRect, const QString& text) {
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.rect = itemRect;
+    option.features = QStyleOptionViewItem::HasCheckIndicator;
+    if (!text.isEmpty()) option.features |= QStyleOptionViewItem::HasDisplay;
+    option.text = text;
+    option.font = view->font();
+    option.fontMetrics = view->fontMetrics();
+    return view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view);
+}
+
+// One click, on the box or on the text, is one check or uncheck, as the product's click is.
+TEST_F(SaleWindowTest, AClickOnACheckBoxTogglesItOnce) {
+    open();
+    QListWidget* products = screen->List9;
+    const auto box = [&](int row) {
+        const QListWidgetItem* item = products->item(row);
+        return checkBoxOf(products, products->visualItemRect(item), item->text()).center();
+    };
+    const auto text = [&](int row) {
+        const QRect rect = products->visualItemRect(products->item(row));
+        return QPoint(rect.right() - 20, rect.center().y());
+    };
+    struct Case {
+        const char* where;
+        std::function<QPoint(int)> point;
+    };
+    for (const Case& c : {Case{"box", box}, Case{"text", text}}) {
+        SCOPED_TRACE(c.where);
+        press(Qt::Key_L);
+        ASSERT_EQ(products->item(0)->checkState(), Qt::Checked);
+        ASSERT_EQ(checkedDraws(), (std::vector<QString>{"03"}));
+
+        QTest::mouseClick(products->viewport(), Qt::LeftButton, {}, c.point(0));
+        EXPECT_EQ(products->item(0)->checkState(), Qt::Unchecked);
+        EXPECT_FALSE(screen->session().selection().anyProductChecked());
+        EXPECT_EQ(screen->GridLot->rowCount(), 0);
+
+        QTest::mouseClick(products->viewport(), Qt::LeftButton, {}, c.point(0));
+        EXPECT_EQ(products->item(0)->checkState(), Qt::Checked);
+        EXPECT_EQ(screen->GridLot->rowCount(), 4) << "the product's open draws, none checked";
+        EXPECT_TRUE(checkedDraws().empty());
+
+        QTest::mouseClick(products->viewport(), Qt::LeftButton, {}, c.point(1));
+        EXPECT_EQ(products->item(1)->checkState(), Qt::Checked) << "a second product";
+        EXPECT_EQ(screen->GridLot->rowCount(), 5);
+        QTest::keyClick(screen->Text2, Qt::Key_X); // an empty ticket, no product checked
+    }
+
+    // Space on the product list is a click too.
+    products->setFocus();
+    products->setCurrentRow(0);
+    QTest::keyClick(products, Qt::Key_Space);
+    EXPECT_EQ(products->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(screen->GridLot->rowCount(), 4);
+
+    // A draw's box checks it, and a second click leaves it checked (a click chooses the draw).
+    QTableWidget* draws = screen->GridLot;
+    const QPoint drawBox = checkBoxOf(draws, draws->visualItemRect(draws->item(0, 0)), QString()).center();
+    for (int click = 0; click < 2; ++click) {
+        QTest::mouseClick(draws->viewport(), Qt::LeftButton, {}, drawBox);
+        EXPECT_EQ(checkedDraws(), (std::vector<QString>{"03"})) << click;
+    }
+
+    // An animal is checked and unchecked by one click each.
+    QListWidget* animals = screen->List7;
+    const QPoint animal = animals->visualItemRect(animals->item(4)).center();
+    QTest::mouseClick(animals->viewport(), Qt::LeftButton, {}, animal);
+    EXPECT_EQ(screen->session().WNumSel(), 1);
+    EXPECT_TRUE(animals->item(4)->isSelected());
+    QTest::mouseClick(animals->viewport(), Qt::LeftButton, {}, animal);
+    EXPECT_EQ(screen->session().WNumSel(), 0);
+    EXPECT_FALSE(animals->item(4)->isSelected());
+
+    // A shift box: one click unchecks it and the products, the next checks it again.
+    QCheckBox* afternoon = screen->TURNO[2];
+    QStyleOptionButton button;
+    button.initFrom(afternoon);
+    const QPoint shiftBox =
+        afternoon->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &button, afternoon).center();
+    QTest::mouseClick(afternoon, Qt::LeftButton, {}, shiftBox);
+    EXPECT_FALSE(afternoon->isChecked());
+    EXPECT_FALSE(screen->session().selection().turno(2).checked);
+    EXPECT_FALSE(screen->session().selection().anyProductChecked());
+    QTest::mouseClick(afternoon, Qt::LeftButton, {}, shiftBox);
+    EXPECT_TRUE(afternoon->isChecked());
+    EXPECT_TRUE(screen->session().selection().turno(2).checked);
 }
 
 TEST_F(SaleWindowTest, LabelsAnswerOnlyAPrivilegedLogin) {

@@ -48,6 +48,33 @@ TEST_F(DetailWindow, ShowsTheSelectedTicketOfTheSelectedDesk) {
     EXPECT_EQ(w.Label2[8]->text(), "");
 }
 
+// Enter with a text that is no ticket number looks it up as the Part's ticket that does not
+// exist: the window cleared, the same message, and nothing of the text sent to the server.
+TEST_F(DetailWindow, ATextThatIsNoNumberIsATicketThatDoesNotExist) {
+    write(play(9202, "20261210", "LA12", "05", 100));
+    t.terminal.state.WDetalle = {.fecha = "20261210", .ticket = 9202, .caja = 1};
+    A31_TICKET w(t.terminal);
+    w.show();
+    ASSERT_EQ(w.GRID->rowCount(), 1);
+    for (const QString text : {"ABC", "9202' OR '1'='1", "99999999999", ""}) {
+        SCOPED_TRACE(text.toStdString());
+        const qsizetype shown = messages().size();
+        const QStringList before = central.statementLog();
+        enter(w.Text1[0], text);
+        ASSERT_EQ(messages().size(), shown + 1);
+        EXPECT_EQ(messages().last(), "ERROR: TICKET NO EXISTE ");
+        EXPECT_EQ(t.fake.messageBoxes.shown().back().icon, MessageIcon::Critical);
+        EXPECT_EQ(w.GRID->rowCount(), 0);
+        EXPECT_EQ(w.Text1[5]->text(), "");
+        EXPECT_EQ(w.Text1[0]->text(), text);
+        EXPECT_EQ(central.statementLog().size(), before.size()) << "nothing reaches the server";
+        EXPECT_EQ(t.terminal.state.WDetalle.ticket, 0);
+
+        enter(w.Text1[0], "9202"); // a number is looked up again
+        EXPECT_EQ(w.GRID->rowCount(), 1);
+    }
+}
+
 TEST_F(DetailWindow, NoSelectionRunsNothing) {
     t.terminal.state.WDetalle = {};
     const int before = central.statementLog().size();

@@ -95,4 +95,50 @@ TEST_F(PaymentWindow, RefusalsThatKeepOrCloseTheWindow) {
     EXPECT_TRUE(statusLines.isEmpty());
 }
 
+// The checks that refuse a ticket read (cancelled, no prizes, expired, already paid) run with the
+// ticket already on screen: date, time, amount and prized plays stand behind the message.
+TEST_F(PaymentWindow, TheTicketStandsBehindTheRefusalsOfItsChecks) {
+    auto paid = play(9011, "20261210", "LA12", "05", 100, 3000, 3);
+    paid.fechaHoraPago = "10/12/2026 20:30";
+    write(paid);
+    write(play(9012, "20261210", "LA12", "05", 100, 3000, 1));
+    write(play(9013, "20261201", "LA12", "05", 100, 3000, 2));
+    write(play(9014, "20261210", "LA12", "05", 100, 0, 0));
+    struct Case {
+        QString ticket, message, date, amount;
+        int prizedRows;
+    };
+    const std::vector<Case> cases = {
+        {"9011", "ATENCION : EL TICKET FUE PAGADO EL = 10/12/2026 20:30", "10/12/2026", "3.000,00", 1},
+        {"9012", "ATENCION : EL TICKET ESTA ANULADO", "10/12/2026", "3.000,00", 1},
+        {"9013", "ATENCION : EL TICKET ESTA VENCIDO", "01/12/2026", "3.000,00", 1},
+        {"9014", "ATENCION : EL TICKET NO TIENE JUGADAS PREMIADAS", "10/12/2026", "0,00", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ticket.toStdString());
+        auto w = open();
+        struct Behind {
+            QString date, time, amount;
+            QStringList firstPlay;
+            int rows = -1;
+        } behind;
+        t.fake.messageBoxes.onShow = [&](const Message&) {
+            behind = {w->Text2->text(), w->Text3->text(), w->Text10->text(),
+                      w->grid->rowCount() > 1 ? gridRow(w->grid, 1).mid(1, 4) : QStringList(),
+                      w->grid->rowCount() - 1};
+        };
+        lookUp(*w, "01", c.ticket);
+        t.fake.messageBoxes.onShow = nullptr;
+        EXPECT_EQ(messages().last(), c.message);
+        EXPECT_EQ(behind.date, c.date);
+        EXPECT_EQ(behind.time, "10:00");
+        EXPECT_EQ(behind.amount, c.amount);
+        EXPECT_EQ(behind.rows, c.prizedRows);
+        if (c.prizedRows > 0) {
+            EXPECT_EQ(behind.firstPlay, (QStringList{"05", "LEON", "100,00", "3.000,00"}));
+        }
+        EXPECT_FALSE(w->isVisible()) << "each of these refusals closes the window";
+    }
+}
+
 } // namespace

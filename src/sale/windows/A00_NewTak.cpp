@@ -206,10 +206,9 @@ void A00_NewTak::buildControls() {
     connect(List9, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
         if (!showing_) List9_Click(List9->row(item), item->checkState() == Qt::Checked);
     });
-    connect(List9, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        // A click on the text toggles the check box as a click on the box does.
-        item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
-    });
+    // The boxes are toggled here only (the items are not checkable by the view itself), so a click
+    // on the box and a click on the text are the same one toggle.
+    connect(List9, &QListWidget::itemClicked, this, &A00_NewTak::List9_Toggle);
 
     const std::array<std::pair<QString, QString>, 4> shifts = {{
         {},
@@ -563,7 +562,7 @@ void A00_NewTak::showState() {
     for (size_t i = 0; i < products.size(); ++i) {
         QListWidgetItem* item = List9->item(static_cast<int>(i));
         item->setText(products[i].text);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setFlags(Qt::ItemIsEnabled);
         item->setCheckState(products[i].checked ? Qt::Checked : Qt::Unchecked);
     }
 
@@ -897,6 +896,10 @@ bool A00_NewTak::Form_KeyDown(QWidget* target, int key, const QString& text) {
         run([this] { return session_.confirmAmount(); });
         return true;
     }
+    if (key == Qt::Key_Space && (target == List9 || target == List9->viewport())) {
+        if (QListWidgetItem* item = List9->currentItem()) List9_Toggle(item);
+        return true;
+    }
     if (target == GridLot || target == GridLot->viewport()) {
         session_.LIMPIA_ANIMALES();
         showState();
@@ -935,6 +938,10 @@ void A00_NewTak::Label_Click(QLabel* label) {
 void A00_NewTak::list2_Click(int row) {
     if (row < 0) return;
     run([this, row] { return session_.selectGroup(row); });
+}
+
+void A00_NewTak::List9_Toggle(QListWidgetItem* item) {
+    item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
 }
 
 void A00_NewTak::List9_Click(int row, bool checked) {

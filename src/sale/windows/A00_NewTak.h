@@ -26,6 +26,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 class QRadioButton;
 class QTableWidget;
@@ -153,6 +154,8 @@ private:
     bool Form_KeyDown(QWidget* target, int key, const QString& text);
     void list2_Click(int row);
     void List9_Click(int row, bool checked);
+    // A click on a product or Space on it: its box toggled once, which runs List9_Click.
+    void List9_Toggle(QListWidgetItem* item);
     void GridLot_Click(int row);
     void TURNO_Click(int shift, bool checked);
     void List7_Click(int row, bool checked);

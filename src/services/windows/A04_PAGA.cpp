@@ -146,6 +146,11 @@ void A04_PAGA::CONSULTA_PAGO(qint32 ticket, const QString& deskUser, const QStri
     const payment::Lookup lookup = payment::evaluate(
         plays, {Text1->text(), terminal_.state.WFechaServ, terminal_.catalog->settings.WDiasCaducacion,
                 *terminal_.catalog, terminal_.settings.regional});
+    // From the third check on the ticket is on screen (date, time, amounts, prized plays) before
+    // any refusal is shown, so the operator reads the refusal with the ticket behind it.
+    const bool ticketRead =
+        lookup.verdict != payment::Verdict::NotFound && lookup.verdict != payment::Verdict::SerialMismatch;
+    if (ticketRead) showLookup(lookup);
     if (lookup.message) showMessage(*lookup.message);
     switch (lookup.verdict) {
     case payment::Verdict::NotFound:
@@ -164,7 +169,6 @@ void A04_PAGA::CONSULTA_PAGO(qint32 ticket, const QString& deskUser, const QStri
         closeWindow();
         return;
     case payment::Verdict::AlreadyPaid:
-        showLookup(lookup);
         gateway.CIERRA_RS();
         closeWindow();
         return;
@@ -172,7 +176,6 @@ void A04_PAGA::CONSULTA_PAGO(qint32 ticket, const QString& deskUser, const QStri
         break;
     }
 
-    showLookup(lookup);
     gateway.CIERRA_RS();
     int sw = 0;
     try {

@@ -76,9 +76,15 @@ void A31_TICKET::Form_Activate() {
 }
 
 void A31_TICKET::Text1_0_Enter() {
-    if (const std::optional<qint32> ticket = typedInteger(Text1[0]->text())) {
-        terminal_.state.WDetalle.ticket = *ticket;
+    // The text typed becomes the selection's ticket. A text that is no ticket number is a
+    // ticket that does not exist: answered as such, without asking the server.
+    const std::optional<qint32> ticket = typedInteger(Text1[0]->text());
+    terminal_.state.WDetalle.ticket = ticket.value_or(0);
+    if (ticket) {
         MUESTRA_TICKET();
+    } else {
+        clearWindow();
+        showMessage(withIcon(detail::kNotFound, MessageIcon::Critical));
     }
     selectAll(Text1[0]);
 }
