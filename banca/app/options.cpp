@@ -161,6 +161,8 @@ House commands (on the database files; safe while the server runs):
   zentavo-banca [--data DIR] unbind USER                        forget a user's machine binding
   zentavo-banca [--data DIR] password USER PASSWORD             set a desk user's password
   zentavo-banca [--data DIR] tickets YYYYMMDD [AGENCY]          list a day's tickets
+  zentavo-banca [--data DIR] check                              full integrity check of every database
+  zentavo-banca [--data DIR] backup DEST                        copy every database into the new folder DEST
 
 Demo values (--demo):
   database %s; terminals' login %s / %s; admin login %s / %s
