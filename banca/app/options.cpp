@@ -130,7 +130,8 @@ Settings loadSettings(const Options& options) {
     if (!n.empty()) s.contract.lockoutMinutes = number("lockout.minutes", n, 1, 10080);
     n.clear();
     get("lockout", "remember_minutes", n);
-    if (!n.empty()) s.contract.verifiedLoginLifetime = std::chrono::minutes(number("lockout.remember_minutes", n, 0, 1440));
+    if (!n.empty())
+        s.contract.verifiedLoginLifetime = std::chrono::minutes(number("lockout.remember_minutes", n, 0, 1440));
     get("server", "database", s.contract.salesDatabase);
     if (const auto house = ini.find("house"); house != ini.end()) s.house = house->second;
     for (const auto* v : {&s.engine.terminalLogin, &s.engine.terminalPassword, &s.engine.adminLogin,
