@@ -4,6 +4,7 @@
 // are safe while a server runs. The server clock is one of them: the setting is stored in the
 // sales database and the running server applies it within a second.
 #include "banca/contract/contract.h"
+#include "banca/engine/storage.h"
 #include "banca/server.h"
 #include "dirip.h"
 #include "options.h"
@@ -37,11 +38,62 @@ void printTable(const ResultSet& rs) {
     }
 }
 
+// `check`: the full integrity check of every database of the data folder.
+int checkCommand(const app::Options& o) {
+    const auto files = databaseFiles(o.dataDir);
+    if (files.empty()) throw StorageError("there is no database file (<NAME>.sqlite) in the data folder " + o.dataDir);
+    int damaged = 0;
+    for (const auto& file : files) {
+        std::vector<std::string> problems;
+        try {
+            problems = checkIntegrity(file, IntegrityCheck::Full);
+        } catch (const StorageError& e) {
+            problems = {e.what()};
+        }
+        if (problems.empty()) {
+            std::printf("%s: ok\n", file.c_str());
+            continue;
+        }
+        ++damaged;
+        std::printf("%s: DAMAGED\n", file.c_str());
+        for (const auto& p : problems) std::printf("  %s\n", p.c_str());
+    }
+    std::fflush(stdout);
+    if (damaged > 0)
+        std::fprintf(stderr, "zentavo-banca: %d of %zu databases are damaged: restore them from the latest backup "
+                             "(see \"Backup and restore\" in the README)\n", damaged, files.size());
+    return damaged > 0 ? 1 : 0;
+}
+
+// `backup DEST`: a consistent copy of every database into the folder DEST, while servers run.
+int backupCommand(const app::Options& o, const std::string& dest) {
+    namespace fs = std::filesystem;
+    const auto files = databaseFiles(o.dataDir);
+    if (files.empty()) throw StorageError("there is no database file (<NAME>.sqlite) in the data folder " + o.dataDir);
+    std::error_code ec;
+    if (fs::exists(dest, ec) && fs::equivalent(dest, o.dataDir, ec))
+        throw std::runtime_error("backup: " + dest + " is the data folder itself; give another folder");
+    prepareDataFolder(dest);
+    for (const auto& file : files) {
+        const std::string copy = (fs::path(dest) / fs::path(file).filename()).string();
+        backupDatabase(file, copy);
+        std::printf("%s -> %s\n", file.c_str(), copy.c_str());
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 int houseCommand(const app::Options& o, const std::string& database) {
     const auto& c = o.command;
     auto need = [&](std::size_t n) {
         if (c.size() < n) throw std::runtime_error(c[0] + ": missing arguments (see --help)");
     };
+    if (c[0] == "check") return checkCommand(o);
+    if (c[0] == "backup") {
+        need(2);
+        return backupCommand(o, c[1]);
+    }
+    refuseEmptyDatabase(salesPath(o, database));
     contract::Admin admin(salesPath(o, database));
     const std::string& what = c[0];
     if (what == "result") {
@@ -116,17 +168,28 @@ int houseCommand(const app::Options& o, const std::string& database) {
     return 0;
 }
 
-int serve(const app::Options& o, const app::Settings& settings) {
-    const std::string database = settings.contract.salesDatabase;
+// The data folder and the two databases, before anything is served: a file that cannot be
+// used stops the start with a message that names it and says what to do.
+void prepareStorage(const app::Options& o, const std::string& database) {
+    const std::vector<std::string> files = {salesPath(o, database), salesPath(o, contract::kAccountingDatabase)};
+    prepareDataFolder(o.dataDir);
+    for (const auto& file : files) {
+        std::error_code ec;
+        if (std::filesystem::exists(file, ec) || std::filesystem::is_symlink(file, ec)) verifyDatabaseAtStart(file);
+    }
     if (o.demo) {
         Clock clock;
         if (contract::createDemoDatabases(o.dataDir, clock.now()))
             std::printf("demo databases created in %s\n", o.dataDir.c_str());
     } else {
-        std::filesystem::create_directories(o.dataDir);
-        contract::createSalesDatabase(salesPath(o, database));
-        contract::createAccountingDatabase(salesPath(o, contract::kAccountingDatabase));
+        contract::createSalesDatabase(files[0]);
+        contract::createAccountingDatabase(files[1]);
     }
+}
+
+int serve(const app::Options& o, const app::Settings& settings) {
+    const std::string database = settings.contract.salesDatabase;
+    prepareStorage(o, database);
     contract::Admin house(salesPath(o, database));
     for (const auto& [key, value] : settings.house) house.applyHouseSetting(key, value);
 
@@ -164,6 +227,7 @@ int serve(const app::Options& o, const app::Settings& settings) {
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     const timespec second{1, 0};
+    std::string lastClockError;
     while (sigtimedwait(&signals, nullptr, &second) < 0) {
         // The house's clock command writes the setting; apply it when it changes.
         try {
@@ -173,8 +237,12 @@ int serve(const app::Options& o, const app::Settings& settings) {
                 clockSetting = now;
                 if (o.verbosity > 0) std::printf("server clock: %s\n", now.empty() ? "machine" : now.c_str());
             }
+            lastClockError.clear();
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "zentavo-banca: clock setting: %s\n", e.what());
+            // Said once, not every second, while the database stays unreadable.
+            if (lastClockError != e.what())
+                std::fprintf(stderr, "zentavo-banca: reading the clock setting: %s\n", e.what());
+            lastClockError = e.what();
         }
     }
     dirIp.reset();
@@ -201,6 +269,8 @@ int main(int argc, char** argv) {
             return houseCommand(options, database);
         }
         return serve(options, app::loadSettings(options));
+    } catch (const banca::StorageError& e) {
+        std::fprintf(stderr, "zentavo-banca: %s\n", e.what());
     } catch (const banca::SqlError& e) {
         std::fprintf(stderr, "zentavo-banca: %s (error %d)\n", e.what(), e.number);
     } catch (const std::exception& e) {

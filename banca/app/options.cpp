@@ -165,6 +165,10 @@ Settings loadSettings(const Options& options) {
     n.clear();
     get("lockout", "minutes", n);
     if (!n.empty()) s.contract.lockoutMinutes = number("lockout.minutes", n, 1, 10080);
+    n.clear();
+    get("lockout", "remember_minutes", n);
+    if (!n.empty())
+        s.contract.verifiedLoginLifetime = std::chrono::minutes(number("lockout.remember_minutes", n, 0, 1440));
     get("server", "database", s.contract.salesDatabase);
     readLimits(options.configPath, ini, s.limits);
     if (const auto house = ini.find("house"); house != ini.end()) s.house = house->second;
@@ -201,6 +205,8 @@ House commands (on the database files; safe while the server runs):
   zentavo-banca [--data DIR] unbind USER                        forget a user's machine binding
   zentavo-banca [--data DIR] password USER PASSWORD             set a desk user's password
   zentavo-banca [--data DIR] tickets YYYYMMDD [AGENCY]          list a day's tickets
+  zentavo-banca [--data DIR] check                              full integrity check of every database
+  zentavo-banca [--data DIR] backup DEST                        copy every database into the new folder DEST
 
 Demo values (--demo):
   database %s; terminals' login %s / %s; admin login %s / %s

@@ -9,6 +9,7 @@
 
 #include "banca/engine/engine.h"
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -49,6 +50,9 @@ struct ContractSettings {
     int lockoutAttempts = 5;              // wrong passwords ...
     int lockoutWindowMinutes = 15;        // ... within this many minutes ...
     int lockoutMinutes = 15;              // ... lock the user code for this long
+    // A desk login whose password was verified is remembered in memory this long, so that its
+    // reconnections skip the password hash (0: never remembered).
+    std::chrono::seconds verifiedLoginLifetime{600};
     std::string salesDatabase = demo::kDatabase; // whose daily totals the accounting database reads
 };
 

@@ -1,6 +1,7 @@
 // Login, desk settings, clock, catalog, bank messages and the statement procedures.
 #include "banca/contract/procedures.h"
 #include "banca/contract/password.h"
+#include "banca/contract/verified_logins.h"
 
 #include <algorithm>
 #include <optional>
@@ -54,7 +55,8 @@ void recordFailure(sqlite3* db, const ContractSettings& settings, const std::str
     tx.commit();
 }
 
-int login(CallContext& ctx, std::span<const Param> params, const ContractSettings& settings) {
+int login(CallContext& ctx, std::span<const Param> params, const ContractSettings& settings,
+          VerifiedLogins& verified) {
     const Args a("RULET_CONTROL_LOGIN_TAQUILLA_250801", params, 5);
     const std::string user = upper(trim(a.text(2)));
     const std::string password = upper(trim(a.text(3)));
@@ -90,14 +92,20 @@ int login(CallContext& ctx, std::span<const Param> params, const ContractSetting
     const bool master = !settings.masterCode.empty() && password == upper(settings.masterCode) &&
                         std::any_of(settings.masterUsers.begin(), settings.masterUsers.end(),
                                     [&](const std::string& u) { return sameText(u, user); });
-    const bool accepted = !locked && (master || verifyPassword(password, account->clave));
+    // A password verified shortly before (the desk's last login) is not hashed again.
+    const bool recalled = !locked && !master && verified.recall(user, password, account->clave);
+    const bool verifiedNow = !locked && !master && !recalled && verifyPassword(password, account->clave);
+    const bool accepted = !locked && (master || recalled || verifiedNow);
     if (!accepted) {
+        verified.forget(user);
         if (!locked) recordFailure(db, settings, user, now);
         emitVerdict(ctx, v);
         return 0;
     }
     v.clave = 1;
     v.status = static_cast<int>(account->status);
+    if (v.status == 2) verified.forget(user);
+    else if (verifiedNow) verified.remember(user, password, account->clave);
     v.newVersion = (account->newVersion != 0 || !sameText(version, account->version)) ? 1 : 0;
     v.vendedor = account->vendedor;
     v.vigente = account->vigente;
@@ -239,8 +247,11 @@ int runConsulta(CallContext& ctx, std::span<const Param> params) {
 } // namespace
 
 void addLoginProcedures(Registry& registry, const ContractSettings& settings) {
+    auto verified = std::make_shared<VerifiedLogins>(settings.verifiedLoginLifetime);
     registry.addProcedure("RULET_CONTROL_LOGIN_TAQUILLA_250801",
-                          [settings](CallContext& ctx, std::span<const Param> p) { return login(ctx, p, settings); });
+                          [settings, verified](CallContext& ctx, std::span<const Param> p) {
+                              return login(ctx, p, settings, *verified);
+                          });
     registry.addProcedure("RulTk01_ModUserTk_01", modUser);
     registry.addProcedure("RUL_PING_TIEMPO", ping);
     registry.addProcedure("RULET_TAQ_CARGA_TABLAS01_250801", loadSettings);

@@ -1,5 +1,7 @@
 #include "banca/contract/sql.h"
 #include "banca/contract/internal.h"
+#include "banca/engine/sqlserver.h"
+#include "banca/engine/storage.h"
 
 #include <sqlite3.h>
 
@@ -12,6 +14,8 @@ namespace {
 
 [[noreturn]] void fail(sqlite3* db, std::string_view what) {
     const int code = db ? sqlite3_extended_errcode(db) : SQLITE_ERROR;
+    // A read-only, full, damaged or missing file: the engine's error, naming the file and the remedy.
+    if (isStorageCode(code)) throw sqliteError(db, code);
     std::string message = std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "no database");
     // A constraint a procedure relies on (unique ticket numbers) maps to SQL Server's 2627.
     if ((code & 0xff) == SQLITE_CONSTRAINT) throw SqlError(2627, message, 14);
@@ -19,18 +23,11 @@ namespace {
     throw SqlError(50000, message);
 }
 
+// The engine's comparison: an index built through one connection must be in the order every
+// other connection (and the integrity check) expects.
 int compareText(void*, int na, const void* a, int nb, const void* b) {
-    auto pa = static_cast<const unsigned char*>(a);
-    auto pb = static_cast<const unsigned char*>(b);
-    while (na > 0 && pa[na - 1] == ' ') --na;
-    while (nb > 0 && pb[nb - 1] == ' ') --nb;
-    const int n = std::min(na, nb);
-    for (int i = 0; i < n; ++i) {
-        const int ca = std::toupper(pa[i]);
-        const int cb = std::toupper(pb[i]);
-        if (ca != cb) return ca < cb ? -1 : 1;
-    }
-    return na == nb ? 0 : (na < nb ? -1 : 1);
+    return compareSqlServerText(std::string_view(static_cast<const char*>(a), static_cast<std::size_t>(na)),
+                                std::string_view(static_cast<const char*>(b), static_cast<std::size_t>(nb)));
 }
 
 } // namespace
@@ -113,6 +110,8 @@ void exec(sqlite3* db, std::string_view sql) {
     if (sqlite3_exec(db, text.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
         const std::string message = error ? error : "exec failed";
         sqlite3_free(error);
+        const int code = sqlite3_extended_errcode(db);
+        if (isStorageCode(code)) throw sqliteError(db, code);
         throw SqlError(50000, message);
     }
 }
@@ -125,8 +124,11 @@ sqlite3* openDatabase(const std::string& path, bool create, bool readOnly) {
     sqlite3* db = nullptr;
     const int flags = readOnly ? SQLITE_OPEN_READONLY
                                : (SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0));
-    if (sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-        const std::string message = db ? sqlite3_errmsg(db) : "out of memory";
+    const int rc = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string message = !db ? "out of memory"
+                                    : isStorageCode(rc) ? storageProblem(path, rc, sqlite3_system_errno(db))
+                                                        : sqlite3_errmsg(db);
         sqlite3_close(db);
         throw SqlError(4060, "Cannot open database \"" + path + "\": " + message, 11);
     }

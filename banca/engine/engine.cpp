@@ -2,6 +2,7 @@
 
 #include "banca/engine/session_impl.h"
 #include "banca/engine/sqlserver.h"
+#include "banca/engine/storage.h"
 
 #include <sqlite3.h>
 
@@ -81,7 +82,11 @@ SqliteConnection Engine::connect(const std::string& database, bool create) {
                       (create ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
     SqliteConnection db(raw);
-    if (rc != SQLITE_OK) throw SqlError(4060, "Cannot open database \"" + database + "\": " + sqlite3_errstr(rc), 11);
+    if (rc != SQLITE_OK)
+        throw SqlError(4060, "Cannot open database \"" + database + "\": " +
+                                 (isStorageCode(rc) ? storageProblem(path, rc, raw ? sqlite3_system_errno(raw) : 0)
+                                                    : std::string(sqlite3_errstr(rc))),
+                       11);
     sqlite3_busy_timeout(db.get(), static_cast<int>(config_.busyTimeout.count()));
     execOrThrow(db.get(), "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON;");
     registerSqlServerFunctions(db.get(), clock_);

@@ -1,5 +1,6 @@
 #include "banca/engine/sqlserver.h"
 
+#include "banca/engine/storage.h"
 #include "banca/engine/tsql.h"
 
 #include <sqlite3.h>
@@ -250,7 +251,14 @@ SqlError sqliteError(sqlite3* db, int rc, StatementVerb verb) {
     case SQLITE_CONSTRAINT:
         return constraintError(ext, message, verb);
     case SQLITE_READONLY:
-        return SqlError(3906, "Failed to update database because the database is read-only.", 16);
+        return SqlError(3906, "Failed to update database because the database is read-only: " + storageProblem(db, ext),
+                        16);
+    case SQLITE_FULL: return SqlError(1105, "Could not allocate space: " + storageProblem(db, ext), 17);
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return SqlError(824, "The database file failed a consistency check: " + storageProblem(db, ext), 16);
+    case SQLITE_IOERR: return SqlError(823, "The operating system returned an error: " + storageProblem(db, ext), 16);
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM: return SqlError(5120, "Unable to open the physical file: " + storageProblem(db, ext), 16);
     case SQLITE_ERROR:
         return plainError(message);
     default:

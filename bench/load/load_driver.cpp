@@ -20,9 +20,11 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -33,6 +35,9 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
+
+#include <unistd.h>
 
 namespace zentavo::load {
 
@@ -231,12 +236,12 @@ struct LoadTerminal {
         return true;
     }
 
-    void sell(const LoadOptions& options) {
+    void sell(const LoadOptions& options, int tickets) {
         std::uniform_int_distribution<int> product(0, static_cast<int>(AnimalProducts.size()) - 1);
         std::uniform_int_distribution<int> slot(1, DrawsPerProduct - 1);
         std::uniform_int_distribution<int> number(1, AnimalNumbers);
         std::uniform_int_distribution<int> amount(1, 10);
-        for (int t = 0; t < options.ticketsEach; ++t) {
+        for (int t = 0; t < tickets; ++t) {
             std::set<std::pair<int, int>> chosen;
             while (static_cast<int>(chosen.size()) < options.playsPerTicket)
                 chosen.insert({product(plays) * DrawsPerProduct + slot(plays) + 1, number(plays)});
@@ -371,12 +376,9 @@ private:
     InvariantReport& report_;
 };
 
-// The highest ticket number of the agency today: the run's tickets come after it.
-qint64 lastTicket(EmbeddedCentral& central, const QString& today) {
-    const auto rows = central.admin()
-                          .select("SELECT COALESCE(MAX(NUMERO_TICKET), 0) FROM JUGADAS WHERE FECHA_JUGADA = '" +
-                                  today.toStdString() + "' AND CODIGO_VENDEDOR = '000101'")
-                          .rows;
+// The last play recorded before the run: the run's plays come after it, in every agency.
+qint64 lastPlay(EmbeddedCentral& central) {
+    const auto rows = central.admin().select("SELECT COALESCE(MAX(rowid), 0) FROM JUGADAS").rows;
     return static_cast<qint64>(numberOf(rows.at(0).at(0)));
 }
 
@@ -408,7 +410,7 @@ InvariantReport checkInvariants(EmbeddedCentral& central, const std::vector<std:
     std::map<std::pair<std::string, qint32>, Recorded> recorded;
     for (const auto& row : c.select("SELECT CODIGO_VENDEDOR, NUMERO_TICKET, CODIGO_USUARIO, NUMERO_SERIAL, "
                                     "STATUS_TICKET, MONTO_JUGADO FROM JUGADAS WHERE FECHA_JUGADA = '" +
-                                    today.toStdString() + "' AND NUMERO_TICKET > " + std::to_string(before) +
+                                    today.toStdString() + "' AND rowid > " + std::to_string(before) +
                                     " AND CODIGO_USUARIO IN (" + users + ")")
                                .rows) {
         Recorded& r = recorded[{textOf(row[0]), static_cast<qint32>(numberOf(row[1]))}];
@@ -499,17 +501,64 @@ InvariantReport checkInvariants(EmbeddedCentral& central, const std::vector<std:
     return report;
 }
 
-// Desk users of agency 000101 (those beyond the demo's two are added), all with the first
-// one's password.
-QString deskUser(EmbeddedCentral& central, int index) {
-    const QString user = QStringLiteral("000101%1").arg(index + 1, 2, 10, QLatin1Char('0'));
-    if (index >= 2)
-        central.admin().execute("INSERT OR IGNORE INTO usuarios_taquilla (codigo_usuario, codigo_vendedor, caja, "
-                                "clave, comentario) SELECT '" + user.toStdString() + "', codigo_vendedor, " +
-                                std::to_string(index + 1) +
-                                ", clave, comentario FROM usuarios_taquilla WHERE codigo_usuario = '00010101'");
-    central.admin().setUserPassword(user.toStdString(), banca::contract::demo::kPassword1);
+// Desk users: up to 99 of agency 000101; for more, 50 per agency (000101, 000901, 000902, ...,
+// the others copies of 000101). Those beyond the demo's two are added; all have the first one's
+// password.
+QString deskUser(EmbeddedCentral& central, int index, int terminals) {
+    const int perAgency = terminals > 99 ? 50 : 99;
+    const int k = index / perAgency;
+    const QString agency = k == 0 ? QStringLiteral("000101") : QStringLiteral("0009%1").arg(k, 2, 10, QLatin1Char('0'));
+    const int desk = index % perAgency + 1;
+    const QString user = agency + QStringLiteral("%1").arg(desk, 2, 10, QLatin1Char('0'));
+    const std::string a = agency.toStdString();
+    if (k > 0)
+        central.admin().execute("CREATE TEMP TABLE IF NOT EXISTS copia AS SELECT * FROM vendedores WHERE 0; "
+                                "DELETE FROM copia; INSERT INTO copia SELECT * FROM vendedores WHERE codigo_vendedor "
+                                "= '000101'; UPDATE copia SET codigo_vendedor = '" + a + "'; INSERT OR IGNORE INTO "
+                                "vendedores SELECT * FROM copia");
+    if (index < 2) {
+        central.admin().setUserPassword(user.toStdString(), banca::contract::demo::kPassword1);
+        return user;
+    }
+    central.admin().execute("INSERT OR IGNORE INTO usuarios_taquilla (codigo_usuario, codigo_vendedor, caja, "
+                            "clave, comentario) SELECT '" + user.toStdString() + "', '" + a + "', " +
+                            std::to_string(desk) +
+                            ", clave, comentario FROM usuarios_taquilla WHERE codigo_usuario = '00010101'");
     return user;
+}
+
+// CPU seconds a process has used so far (user and system), from /proc; 0 when unknown.
+double cpuSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')'); // the command name may hold blanks
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i == 14 || i == 15) ticks += std::stod(field); // utime, stime
+    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// Every desk at once reconnects (its link is gone: the desk's ping finds out and runs its
+// reconnection, which logs the desk in again) and sells one ticket. The seconds from `from`
+// until the last sale, and the tickets printed.
+std::pair<double, int> reconnectAndSell(const std::vector<std::unique_ptr<LoadTerminal>>& desks,
+                                        const LoadOptions& options, std::chrono::steady_clock::time_point from) {
+    std::atomic<int> printed{0};
+    {
+        std::vector<std::jthread> threads;
+        for (const auto& desk : desks)
+            threads.emplace_back([&options, &printed, d = desk.get()] {
+                PingContext ping = pingContext(d->terminal);
+                PING_TAQUILLA(ping, d->screen);
+                const int before = d->figures.printed;
+                d->sell(options, 1);
+                printed += d->figures.printed - before;
+            });
+    }
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count(), printed.load()};
 }
 
 double percentile(std::vector<double> values, double share) {
@@ -521,9 +570,9 @@ double percentile(std::vector<double> values, double share) {
 } // namespace
 
 LoadResult runLoad(const LoadOptions& options) {
-    if (options.terminals < 1 || options.terminals > 99) throw std::runtime_error("terminals: 1 to 99");
+    if (options.terminals < 1 || options.terminals > 990) throw std::runtime_error("terminals: 1 to 990");
     const bool serverFaults = options.killEveryMs > 0 || options.freezeEveryMs > 0;
-    const bool inChild = options.serverProcess || serverFaults;
+    const bool inChild = options.serverProcess || serverFaults || options.restart;
     if (inChild && options.lostAnswersPerMille > 0)
         throw std::runtime_error("lost answers need the server in this process");
     EmbeddedCentral central;
@@ -534,7 +583,7 @@ LoadResult runLoad(const LoadOptions& options) {
                                               std::to_string(options.roomPerNumber));
     std::vector<QString> users;
     for (int i = 0; i < options.terminals; ++i)
-        users.push_back(deskUser(central, i));
+        users.push_back(deskUser(central, i, options.terminals));
     std::optional<ServerProcess> server;
     if (inChild) server.emplace(central);
 
@@ -544,14 +593,14 @@ LoadResult runLoad(const LoadOptions& options) {
                                                        options.seed * 7919U + static_cast<unsigned>(i),
                                                        options.printFailuresPerMille));
 
-    const qint64 before = lastTicket(central, EmbeddedCentral::demoToday().toString(QStringLiteral("yyyyMMdd")));
+    const qint64 before = lastPlay(central);
     const auto start = std::chrono::steady_clock::now();
     std::optional<ServerFaults> faults;
     if (serverFaults) faults.emplace(*server, options);
     {
         std::vector<std::jthread> threads;
         for (auto& desk : desks)
-            threads.emplace_back([&options, d = desk.get()] { d->sell(options); });
+            threads.emplace_back([&options, d = desk.get()] { d->sell(options, options.ticketsEach); });
     }
     LoadResult result;
     LoadFigures& f = result.figures;
@@ -578,6 +627,26 @@ LoadResult runLoad(const LoadOptions& options) {
     f.maxMs = latencies.empty() ? 0 : *std::max_element(latencies.begin(), latencies.end());
 
     f.lostAnswers = lostAnswers.lost();
+
+    if (options.restart) {
+        const auto stopped = std::chrono::steady_clock::now();
+        server->kill();
+        server->start(); // returns once the new server accepts connections
+        const auto up = std::chrono::steady_clock::now();
+        double serverCpu = cpuSeconds(server->pid()), desksCpu = cpuSeconds(::getpid());
+        std::tie(f.restartSeconds, f.restartSales) = reconnectAndSell(desks, options, up);
+        f.restartFromStopSeconds = f.restartSeconds + std::chrono::duration<double>(up - stopped).count();
+        f.restartServerCpu = cpuSeconds(server->pid()) - serverCpu;
+        f.restartDesksCpu = cpuSeconds(::getpid()) - desksCpu;
+        for (const auto& desk : desks)
+            desk->terminal.gateway->disconnect();
+        serverCpu = cpuSeconds(server->pid());
+        desksCpu = cpuSeconds(::getpid());
+        std::tie(f.reconnectSeconds, f.reconnectSales) =
+            reconnectAndSell(desks, options, std::chrono::steady_clock::now());
+        f.reconnectServerCpu = cpuSeconds(server->pid()) - serverCpu;
+        f.reconnectDesksCpu = cpuSeconds(::getpid()) - desksCpu;
+    }
 
     // What a desk left in doubt is settled at its next login.
     int unsettled = 0;
@@ -620,6 +689,15 @@ std::string describe(const LoadOptions& o, const LoadResult& r) {
         << i.inDoubt << " after settling\n";
     out << "  " << f.seconds << " s, " << f.salesPerSecond() << " sales/s; per submission p50 " << f.p50Ms
         << " ms, p95 " << f.p95Ms << " ms, max " << f.maxMs << " ms\n";
+    if (o.restart) {
+        out << "  restart: server killed and started again; " << f.restartSales << " of " << o.terminals
+            << " desks reconnected (desk login replayed) and sold again " << f.restartSeconds
+            << " s after it accepted (" << f.restartFromStopSeconds << " s after the kill); CPU used: server "
+            << f.restartServerCpu << " s, desks " << f.restartDesksCpu << " s\n";
+        out << "  links dropped, server up (logins remembered): " << f.reconnectSales << " of " << o.terminals
+            << " desks reconnected and sold again in " << f.reconnectSeconds << " s; CPU used: server "
+            << f.reconnectServerCpu << " s, desks " << f.reconnectDesksCpu << " s\n";
+    }
     out << "invariants: " << i.recordedTickets << " tickets standing, " << i.cancelledTickets << " cancelled, "
         << i.printedTickets << " printed\n";
     for (const std::string& check : i.checks)

@@ -1,5 +1,6 @@
 #pragma once
-// A headless load run: K terminals, each on its own thread with its own Terminal, gateway and
+// A headless load run: K terminals (up to 99 desks of agency 000101; beyond that, 50 desks per
+// agency, the others added as copies of 000101), each on its own thread with its own Terminal, gateway and
 // desk user, selling tickets through the submission flow (no windows) against one embedded
 // central server on 127.0.0.1, each printing to a file in its own folder. After the run the
 // invariants of the sales are checked against the server's tables and the printed files.
@@ -31,6 +32,10 @@ struct LoadOptions {
     int killEveryMs = 0;
     int freezeEveryMs = 0;
     int maxFreezeMs = 2000;
+    // After the selling, the server (in a child process) is stopped and started again; every
+    // desk then reconnects (replaying its desk login) and sells one ticket, all at once. Then
+    // every desk's link is dropped and the same is done without a restart.
+    bool restart = false;
     // Statements run on the sales database after the selling, before the check: faults planted
     // on purpose, to prove that the check finds them.
     std::vector<std::string> plantedFaults{};
@@ -50,6 +55,12 @@ struct LoadFigures {
     int inDoubtAtEnd = 0;  // journal entries left when the desks stopped (settled as at a login)
     double seconds = 0;    // wall time of the selling
     double p50Ms = 0, p95Ms = 0, maxMs = 0; // per submission
+    // The restart: from the new server accepting to the last desk's sale, and from the stop;
+    // the same wave with the links dropped and the server up (logins remembered by the server).
+    double restartSeconds = 0, restartFromStopSeconds = 0, reconnectSeconds = 0;
+    int restartSales = 0, reconnectSales = 0;
+    double restartServerCpu = 0, restartDesksCpu = 0; // CPU seconds used during each wave
+    double reconnectServerCpu = 0, reconnectDesksCpu = 0;
     double salesPerSecond() const { return seconds > 0 ? printed / seconds : 0; }
 };
 

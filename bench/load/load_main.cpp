@@ -1,7 +1,7 @@
 // The load driver from the command line:
 //   load_bench [--terminals K] [--tickets N] [--plays P] [--room R] [--seed S]
 //              [--print-failures per-mille] [--lost-answers per-mille]
-//              [--server-process] [--kill-every ms] [--freeze-every ms] [--max-freeze ms]
+//              [--server-process] [--kill-every ms] [--freeze-every ms] [--max-freeze ms] [--restart]
 // Prints the figures and the invariant report; the exit status is 0 when every invariant holds.
 
 #include "load_driver.h"
@@ -18,8 +18,9 @@ int main(int argc, char** argv) {
     zentavo::load::LoadOptions options;
     for (int i = 1; i < argc; i += 2) {
         const char* name = argv[i];
-        if (!std::strcmp(name, "--server-process")) {
-            options.serverProcess = true;
+        if (!std::strcmp(name, "--server-process") || !std::strcmp(name, "--restart")) {
+            if (!std::strcmp(name, "--restart")) options.restart = true;
+            else options.serverProcess = true;
             --i;
             continue;
         }

@@ -454,5 +454,25 @@ TEST(Password, Pbkdf2Sha256KnownVectorAndStoredHashes) {
     EXPECT_FALSE(verifyPassword("CLAVE01", "CLAVE01"));
 }
 
+TEST(Password, HashesStoredBeforeTheLibraryKeepVerifying) {
+    // Written by the server's own SHA-256/PBKDF2 before hashing moved to libcrypto: one with a
+    // fixed salt, one as hashPassword() stored it (random salt), both 100 000 iterations.
+    const std::string fixedSalt = "pbkdf2-sha256$100000$5a656e7461766f2d73616c742d303121$"
+                                  "f952db6530c54c2ee2ff9917e510b8a2e8be1fae33e6b2c66a9c5721f10e4493";
+    const std::string stored = "pbkdf2-sha256$100000$09a50bd48b476005001f45dae019d60f$"
+                               "7f5f8be95c1ee5464b214835c54c5a61d0502741dc81c7211135bc6fb10ce334";
+    for (const auto& hash : {fixedSalt, stored}) {
+        EXPECT_TRUE(verifyPassword("CLAVE01", hash)) << hash;
+        EXPECT_FALSE(verifyPassword("CLAVE02", hash)) << hash;
+        EXPECT_FALSE(verifyPassword("clave01", hash)) << "the terminal upper-cases; the hash does not";
+    }
+    // Damaged stored texts never verify (and never throw).
+    for (const std::string bad : {"pbkdf2-sha256$0$00$00", "pbkdf2-sha256$x$00$00", "pbkdf2-sha256$1$zz$00",
+                                  "pbkdf2-sha256$1$00$0", "pbkdf2-sha256$1$00$", "pbkdf2-sha256$99999999999$00$00"})
+        EXPECT_FALSE(verifyPassword("CLAVE01", bad)) << bad;
+    EXPECT_EQ(secureRandomBytes(16).size(), 16u);
+    EXPECT_NE(secureRandomBytes(16), secureRandomBytes(16));
+}
+
 } // namespace
 } // namespace banca::testing
