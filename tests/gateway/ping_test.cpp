@@ -8,6 +8,8 @@
 
 #include <QApplication>
 
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
 using namespace zentavo;
@@ -172,15 +174,23 @@ TEST_F(PingTest, ARefusedLoginOnTheNewConnectionIsNotALostLink) {
     } cases[] = {{login::LoginVerdict::WrongPassword, PingResult::SessionEnded},
                  {login::LoginVerdict::NotBound, PingResult::SessionEnded},
                  {login::LoginVerdict::Suspended, PingResult::ProgramEnded}};
+    // The sale screen's ping pauses before each attempt: more than one is a loop.
+    onPause = [this] {
+        if (pauses.size() > 1)
+            throw std::runtime_error("the ping reconnects in a loop");
+    };
     for (const auto& c : cases) {
         gateway.setSessionLogin({});
         gateway.connect(odbcConnectionString(state, driver));
         serverAnswersLogin(c.verdict);
         refusals.clear();
         statusLine.lines.clear();
+        pauses.clear();
         central.stop();
         central.start();
-        EXPECT_EQ(PING_TAQUILLA(ctx, statusLine), c.result);
+        PingResult result = PingResult::Done;
+        ASSERT_NO_THROW(result = PING_TAQUILLA(ctx, statusLine));
+        EXPECT_EQ(result, c.result);
         EXPECT_EQ(refusals.size(), 1u);
         EXPECT_EQ(statusLine.lines,
                   QStringList({QString(), QStringLiteral("NO HAY INTERNET.........INTENTO DE CONECCION NUM = 1"),
@@ -206,6 +216,7 @@ TEST_F(PingTest, ARefusedLoginOnTheNewConnectionIsNotALostLink) {
     gateway.setSessionLogin({});
     gateway.connect(odbcConnectionString(state, driver));
     serverAnswersLogin(login::LoginVerdict::WrongPassword);
+    pauses.clear();
     central.stop();
     central.start();
     EXPECT_EQ(PING_TAQUILLA(ctx, statusLine), PingResult::ProgramEnded);

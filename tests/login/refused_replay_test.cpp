@@ -58,6 +58,7 @@ public:
     std::unique_ptr<Desk> loggedInDesk(const QString& address) {
         auto d = std::make_unique<Desk>(address);
         registerWindows(d->frame);
+        d->frame.show(); // the sale screen loads when it is shown
         d->connect(q(demo::kUser1), q(demo::kPassword1));
         return d;
     }
@@ -154,9 +155,17 @@ TEST_F(RefusedReplay, TheServersVerdictOnTheReconnectionDecides) {
             const qsizetype callsBefore = loginCalls();
 
             PingContext context = pingContext(d->terminal);
+            // The sale screen's ping pauses a second before each attempt: a few attempts mean
+            // it is reconnecting in a loop.
+            int attempts = 0;
+            context.pausa = [&attempts](int) {
+                if (++attempts > 3) throw std::runtime_error("the ping reconnects in a loop");
+            };
             TaqPing taqPing([&d] { d->fake.programEnd.end(); });
-            const PingResult result =
-                ping == Ping::SaleScreen ? PING_TAQUILLA(context, *screen) : PING_TIEMPO(context, taqPing);
+            PingResult result = PingResult::Done;
+            ASSERT_NO_THROW(result = ping == Ping::SaleScreen ? PING_TAQUILLA(context, *screen)
+                                                               : PING_TIEMPO(context, taqPing))
+                << label;
 
             // One login run again, one verdict: never a loop of attempts.
             EXPECT_EQ(loginCalls(), callsBefore + 1) << label;
@@ -167,8 +176,8 @@ TEST_F(RefusedReplay, TheServersVerdictOnTheReconnectionDecides) {
                 EXPECT_EQ(all[shownBefore + i].icon, c.shown[i].icon) << label;
             }
             EXPECT_FALSE(taqPing.isVisible()) << label;
-            if (ping == Ping::SaleScreen) {
-                if (c.outcome != Case::GoesOn) EXPECT_TRUE(screen->Text22->text().isEmpty()) << label;
+            if (ping == Ping::SaleScreen && c.outcome != Case::GoesOn) {
+                EXPECT_TRUE(screen->Text22->text().isEmpty()) << label;
             }
             EXPECT_FALSE(d->terminal.gateway->operationInProgress()) << label;
 
