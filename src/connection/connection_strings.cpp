@@ -76,17 +76,14 @@ std::optional<ServerAddress> parseTyped(const QString& typed, int defaultPort) {
         if (!isValidHostName(host))
             return std::nullopt;
     }
-    if (rest.isEmpty())
-        return ServerAddress{host, defaultPort, {}};
+    if (rest.isEmpty()) return ServerAddress{host, defaultPort, {}};
     const QChar kind = rest.front();
     const QString value = rest.mid(1);
     if (kind == QLatin1Char('\\')) {
-        if (!isValidInstanceName(value))
-            return std::nullopt;
+        if (!isValidInstanceName(value)) return std::nullopt;
         return ServerAddress{host, 0, value};
     }
-    if (kind != QLatin1Char(',') && kind != QLatin1Char(':'))
-        return std::nullopt;
+    if (kind != QLatin1Char(',') && kind != QLatin1Char(':')) return std::nullopt;
     const auto number = parsePort(value);
     if (!number)
         return std::nullopt;

@@ -72,7 +72,8 @@ std::optional<FieldProblem> checkFields(const QString& user, const QString& pass
     if (password.isEmpty()) return FieldProblem{LoginField::Password, kIndiquePassword};
     if (database.isEmpty()) return FieldProblem{LoginField::Database, kIndiqueData};
     if (address.isEmpty()) return FieldProblem{LoginField::Address, kIndiqueIp};
-    if (!parseServerAddress(address + QStringLiteral(",1433"))) return FieldProblem{LoginField::Address, kIndiqueIp};
+    if (!parseServerAddress(address + QStringLiteral(",1433")))
+        return FieldProblem{LoginField::Address, kIndiqueIp};
     return std::nullopt;
 }
 

@@ -55,8 +55,7 @@ PingResult RECONECTAR(PingContext& ctx, ReconnectionWindow& taqPing) {
             return PingResult::ProgramEnded;
         }
         taqPing.showAttempt(kReconnectionAttempt + QString::number(ctx.state.WReconexiones));
-        if (const auto result = reconnect(ctx, [&taqPing] { taqPing.closeReconnecting(); }))
-            return *result;
+        if (const auto result = reconnect(ctx, [&taqPing] { taqPing.closeReconnecting(); })) return *result;
     }
 }
 
@@ -92,8 +91,7 @@ PingResult PING_TIEMPO(PingContext& ctx, ReconnectionWindow& taqPing) {
         } catch (const std::exception&) {
             if (++ctx.state.WErroresPing == 1)
                 taqPing.showReconnecting();
-            if (const PingResult result = RECONECTAR(ctx, taqPing); result != PingResult::Done)
-                return result;
+            if (const PingResult result = RECONECTAR(ctx, taqPing); result != PingResult::Done) return result;
         }
     }
 }

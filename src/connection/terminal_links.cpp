@@ -35,9 +35,10 @@ PingContext pingContext(Terminal& terminal) {
         .endProgram = [&platform] { platform.programEnd.end(); },
         .pausa = [&platform](int seconds) { platform.clock.PAUSA(seconds); },
         .processEvents = [] { QCoreApplication::processEvents(); },
-        .loginRefused = [&terminal](const login::DeskLoginRefused& refused) {
-            return endAfterRefusedLogin(terminal, refused.handling);
-        },
+        .loginRefused =
+            [&terminal](const login::DeskLoginRefused& refused) {
+                return endAfterRefusedLogin(terminal, refused.handling);
+            },
     };
 }
 

@@ -148,10 +148,12 @@ TEST(ConnectionStrings, TypedAddressesAndTheirOdbcServer) {
     }
     // The original connection strings keep the address exactly as the login built it.
     const TerminalState named = terminal(QStringLiteral("SRV01\\SQLEXPRESS,1433"));
-    EXPECT_EQ(adoConnectionString(ConnectionBuilder::Login, named).toStdString(),
-              "Provider=sqloledb;Data Source= 'SRV01\\SQLEXPRESS,1433';Initial Catalog=LOTERIA;user id=taquilla;"
-              "password=cl4ve;x=y;");
-    EXPECT_EQ(adoConnectionString(ConnectionBuilder::ReconectarTaquilla, named).toStdString(),
-              "Provider=sqloledb.1;Data Source=SRV01\\SQLEXPRESS,1433;Initial Catalog=LOTERIA;user id=taquilla;"
-              "password=cl4ve;x=y;");
+    EXPECT_EQ(
+        adoConnectionString(ConnectionBuilder::Login, named).toStdString(),
+        "Provider=sqloledb;Data Source= 'SRV01\\SQLEXPRESS,1433';Initial Catalog=LOTERIA;user id=taquilla;"
+        "password=cl4ve;x=y;");
+    EXPECT_EQ(
+        adoConnectionString(ConnectionBuilder::ReconectarTaquilla, named).toStdString(),
+        "Provider=sqloledb.1;Data Source=SRV01\\SQLEXPRESS,1433;Initial Catalog=LOTERIA;user id=taquilla;"
+        "password=cl4ve;x=y;");
 }

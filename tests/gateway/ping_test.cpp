@@ -51,7 +51,10 @@ protected:
     std::vector<int> pauses;
     std::function<void()> onPause;
     std::vector<login::VerdictEnd> refusals;
-    PingContext ctx{gateway, state, driver, [this] { ++ends; },
+    PingContext ctx{gateway,
+                    state,
+                    driver,
+                    [this] { ++ends; },
                     [this](int seconds) {
                         pauses.push_back(seconds);
                         if (onPause)
@@ -60,8 +63,9 @@ protected:
                     [] {},
                     [this](const login::DeskLoginRefused& refused) {
                         refusals.push_back(refused.handling.end);
-                        return refused.handling.end == login::VerdictEnd::EndProgram ? PingResult::ProgramEnded
-                                                                                      : PingResult::SessionEnded;
+                        return refused.handling.end == login::VerdictEnd::EndProgram
+                                   ? PingResult::ProgramEnded
+                                   : PingResult::SessionEnded;
                     }};
     StatusLine statusLine;
 
@@ -176,8 +180,7 @@ TEST_F(PingTest, ARefusedLoginOnTheNewConnectionIsNotALostLink) {
                  {login::LoginVerdict::Suspended, PingResult::ProgramEnded}};
     // The sale screen's ping pauses before each attempt: more than one is a loop.
     onPause = [this] {
-        if (pauses.size() > 1)
-            throw std::runtime_error("the ping reconnects in a loop");
+        if (pauses.size() > 1) throw std::runtime_error("the ping reconnects in a loop");
     };
     for (const auto& c : cases) {
         gateway.setSessionLogin({});
@@ -192,9 +195,10 @@ TEST_F(PingTest, ARefusedLoginOnTheNewConnectionIsNotALostLink) {
         ASSERT_NO_THROW(result = PING_TAQUILLA(ctx, statusLine));
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(refusals.size(), 1u);
-        EXPECT_EQ(statusLine.lines,
-                  QStringList({QString(), QStringLiteral("NO HAY INTERNET.........INTENTO DE CONECCION NUM = 1"),
-                               QString()}));
+        EXPECT_EQ(
+            statusLine.lines,
+            QStringList({QString(), QStringLiteral("NO HAY INTERNET.........INTENTO DE CONECCION NUM = 1"),
+                         QString()}));
         EXPECT_FALSE(gateway.isConnected());
 
         gateway.setSessionLogin({});

@@ -29,7 +29,9 @@ namespace {
 
 enum class Ping { SaleScreen, Supervised };
 
-const char* pingName(Ping ping) { return ping == Ping::SaleScreen ? "PING_TAQUILLA" : "PING_TIEMPO"; }
+const char* pingName(Ping ping) {
+    return ping == Ping::SaleScreen ? "PING_TAQUILLA" : "PING_TIEMPO";
+}
 
 class RefusedReplay : public ::testing::Test {
 public:
@@ -43,7 +45,8 @@ public:
     }
 
     void bind(const std::string& serial, const std::string& user) {
-        central.admin().execute("INSERT INTO REGISTROS_USUARIOS VALUES ('" + serial + "', '" + user + "', '')");
+        central.admin().execute("INSERT INTO REGISTROS_USUARIOS VALUES ('" + serial + "', '" + user +
+                                "', '')");
     }
     std::string scalar(const std::string& sql) {
         const banca::ResultSet rs = central.admin().select(sql);
@@ -104,36 +107,49 @@ TEST_F(RefusedReplay, TheServersVerdictOnTheReconnectionDecides) {
     } cases[] = {
         {"suspended",
          [](RefusedReplay& t) { t.central.admin().setVendorStatus(demo::kAgency, 2); },
-         {{login::suspendedMessage(), MessageIcon::Critical}}, Case::ProgramEnds, nullptr},
+         {{login::suspendedMessage(), MessageIcon::Critical}},
+         Case::ProgramEnds,
+         nullptr},
         {"password changed",
          [](RefusedReplay& t) { t.central.admin().setUserPassword(demo::kUser1, "NUEVA01"); },
-         {{QStringLiteral("..Password incorrecto"), MessageIcon::Warning}}, Case::SessionEnds, "nueva01"},
+         {{QStringLiteral("..Password incorrecto"), MessageIcon::Warning}},
+         Case::SessionEnds,
+         "nueva01"},
         {"binding reset",
          [](RefusedReplay& t) { t.central.admin().resetMachineBinding(demo::kUser1); },
-         {{login::notBoundMessage(serial1), MessageIcon::Information}}, Case::SessionEnds, demo::kPassword1},
+         {{login::notBoundMessage(serial1), MessageIcon::Information}},
+         Case::SessionEnds,
+         demo::kPassword1},
         {"locked out",
          [](RefusedReplay& t) {
              t.central.admin().execute("UPDATE usuarios_taquilla SET bloqueado_hasta = '2099-01-01 00:00:00' "
                                        "WHERE codigo_usuario = '00010101'");
          },
-         {{QStringLiteral("..Password incorrecto"), MessageIcon::Warning}}, Case::SessionEnds, nullptr},
+         {{QStringLiteral("..Password incorrecto"), MessageIcon::Warning}},
+         Case::SessionEnds,
+         nullptr},
         {"machine given to another user",
          [](RefusedReplay& t) {
              t.central.admin().resetMachineBinding(demo::kUser1);
              t.bind(demo::kDiskSerial1, demo::kUser2);
          },
          {{login::machineBoundToOtherMessage(serial1, q(demo::kUser2)), MessageIcon::Information}},
-         Case::ProgramEnds, nullptr},
+         Case::ProgramEnds,
+         nullptr},
         {"user bound to another machine",
          [](RefusedReplay& t) {
              t.central.admin().execute("UPDATE REGISTROS_USUARIOS SET SERIAL = '00000000042' "
                                        "WHERE CODIGO_USUARIO = '00010101'");
          },
          {{login::userBoundElsewhereMessage(user1, QStringLiteral("00000000042")), MessageIcon::Information}},
-         Case::ProgramEnds, nullptr},
+         Case::ProgramEnds,
+         nullptr},
         // Not a refusal: the desk goes on working, without the login's warning again.
-        {"inactive", [](RefusedReplay& t) { t.central.admin().setVendorStatus(demo::kAgency, 3); }, {},
-         Case::GoesOn, nullptr},
+        {"inactive",
+         [](RefusedReplay& t) { t.central.admin().setVendorStatus(demo::kAgency, 3); },
+         {},
+         Case::GoesOn,
+         nullptr},
     };
     for (const Case& c : cases) {
         for (const Ping ping : {Ping::SaleScreen, Ping::Supervised}) {
@@ -164,7 +180,7 @@ TEST_F(RefusedReplay, TheServersVerdictOnTheReconnectionDecides) {
             TaqPing taqPing([&d] { d->fake.programEnd.end(); });
             PingResult result = PingResult::Done;
             ASSERT_NO_THROW(result = ping == Ping::SaleScreen ? PING_TAQUILLA(context, *screen)
-                                                               : PING_TIEMPO(context, taqPing))
+                                                              : PING_TIEMPO(context, taqPing))
                 << label;
 
             // One login run again, one verdict: never a loop of attempts.
@@ -246,12 +262,9 @@ TEST_F(RefusedReplay, ServerAddressFormsAtLogin) {
         QString typed;
         bool loggedIn;
     } cases[] = {
-        {QStringLiteral("127.0.0.1,") + port, true},
-        {QStringLiteral("127.0.0.1:") + port, true},
-        {QStringLiteral("localhost,") + port, true},
-        {QStringLiteral("127.0.0.1;Port=") + port, false},
-        {QStringLiteral("127.0.0.1\\9INST"), false},
-        {QStringLiteral("127.0.0.1\\SQLEXPRESS,") + port, false},
+        {QStringLiteral("127.0.0.1,") + port, true}, {QStringLiteral("127.0.0.1:") + port, true},
+        {QStringLiteral("localhost,") + port, true}, {QStringLiteral("127.0.0.1;Port=") + port, false},
+        {QStringLiteral("127.0.0.1\\9INST"), false}, {QStringLiteral("127.0.0.1\\SQLEXPRESS,") + port, false},
     };
     for (const Case& c : cases) {
         auto d = loggedInDesk(c.typed);
@@ -261,7 +274,8 @@ TEST_F(RefusedReplay, ServerAddressFormsAtLogin) {
             A00_LOGIN* login = child<A00_LOGIN>(*d);
             ASSERT_NE(login, nullptr);
             EXPECT_EQ(login->Text99->text(), QStringLiteral("Indique Direccion IP")) << c.typed.toStdString();
-            EXPECT_FALSE(login->Label1->text().startsWith(QStringLiteral("En proceso"))) << c.typed.toStdString();
+            EXPECT_FALSE(login->Label1->text().startsWith(QStringLiteral("En proceso")))
+                << c.typed.toStdString();
             EXPECT_TRUE(login->ENTER->isEnabled());
             EXPECT_FALSE(d->terminal.gateway && d->terminal.gateway->isConnected());
         }
