@@ -47,39 +47,47 @@ std::optional<int> parsePort(const QString& text) {
     return port;
 }
 
-// "[v6]", "[v6],port", "[v6]:port", "host", "host,port", "host:port".
+// A SQL Server instance name: a letter or "_", then letters, digits, "_" or "$"; 16 at most.
+bool isValidInstanceName(const QString& name) {
+    static const QRegularExpression instance(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]{0,15}$"));
+    return instance.match(name).hasMatch();
+}
+
+// "host" or "[v6]", then nothing, ",port", ":port" or "\instance".
 std::optional<ServerAddress> parseTyped(const QString& typed, int defaultPort) {
     QString host = typed;
-    QString port;
+    QString rest;
     if (typed.startsWith(QLatin1Char('['))) {
         const qsizetype close = typed.indexOf(QLatin1Char(']'));
         if (close < 0)
             return std::nullopt;
         host = typed.mid(1, close - 1);
-        const QString rest = typed.mid(close + 1);
-        if (!rest.isEmpty()) {
-            if (rest.front() != QLatin1Char(',') && rest.front() != QLatin1Char(':'))
-                return std::nullopt;
-            port = rest.mid(1);
-        }
+        rest = typed.mid(close + 1);
         const QHostAddress address(host);
         if (address.isNull() || address.protocol() != QAbstractSocket::IPv6Protocol)
             return std::nullopt;
     } else {
-        const qsizetype separator = typed.lastIndexOf(QRegularExpression(QStringLiteral("[,:]")));
+        static const QRegularExpression separators(QStringLiteral("[,:\\\\]"));
+        const qsizetype separator = typed.indexOf(separators);
         if (separator >= 0) {
             host = typed.left(separator);
-            port = typed.mid(separator + 1);
+            rest = typed.mid(separator);
         }
         if (!isValidHostName(host))
             return std::nullopt;
     }
-    if (port.isNull())
-        return ServerAddress{host, defaultPort};
-    const auto number = parsePort(port);
+    if (rest.isEmpty()) return ServerAddress{host, defaultPort, {}};
+    const QChar kind = rest.front();
+    const QString value = rest.mid(1);
+    if (kind == QLatin1Char('\\')) {
+        if (!isValidInstanceName(value)) return std::nullopt;
+        return ServerAddress{host, 0, value};
+    }
+    if (kind != QLatin1Char(',') && kind != QLatin1Char(':')) return std::nullopt;
+    const auto number = parsePort(value);
     if (!number)
         return std::nullopt;
-    return ServerAddress{host, *number};
+    return ServerAddress{host, *number, {}};
 }
 
 // A braced value may hold ";" and "=". The FreeTDS driver ends it at the first "}" and does not
@@ -126,14 +134,20 @@ bool isValidDatabaseName(const QString& name) {
 OdbcConnectionString odbcConnectionString(const TerminalState& s, const DriverSettings& settings) {
     const auto address = parseServerAddress(s.WServidor);
     if (!address)
-        throw BadConnectionValue("the server address is not a host name or address with an optional port");
+        throw BadConnectionValue(
+            "the server address is not a host name or address with an optional port or named instance");
     if (!isValidDatabaseName(s.WBaseDatos))
         throw BadConnectionValue("the database name is not a plain name");
+    // A named instance has no port: the driver asks the server's browser service for it (a
+    // Port= would win over the instance).
+    const QString server = address->instance.isEmpty()
+                               ? address->host + QStringLiteral(";Port=") + QString::number(address->port)
+                               : address->host + QLatin1Char('\\') + address->instance;
     const auto build = [&](const QString& user, const QString& password) {
-        return QStringLiteral("Driver=%1;Server=%2;Port=%3;Database=%4;UID=%5;PWD=%6;"
-                              "TDS_Version=7.4;ClientCharset=UTF-8;Encryption=%7;")
-            .arg(braced(settings.driver, "the ODBC driver name"), address->host, QString::number(address->port), s.WBaseDatos, user,
-                 password, encryptionValue(settings.encryption));
+        return QStringLiteral("Driver=%1;Server=%2;Database=%3;UID=%4;PWD=%5;"
+                              "TDS_Version=7.4;ClientCharset=UTF-8;Encryption=%6;")
+            .arg(braced(settings.driver, "the ODBC driver name"), server, s.WBaseDatos, user, password,
+                 encryptionValue(settings.encryption));
     };
     return {build(braced(s.WDbUsuario, "the database login"), braced(s.WDbClave, "the database password")), build(QStringLiteral("***"), QStringLiteral("***")),
             {s.WDbUsuario, s.WDbClave}};

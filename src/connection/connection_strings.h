@@ -11,14 +11,18 @@
 //
 // The server address and the database name come from typing or from the address lookup, so
 // they are checked before they go into the string: WServidor must be a host name, an IPv4
-// address or a bracketed IPv6 address, with an optional port; the database an identifier.
-// Anything else is refused (BadConnectionValue) and never reaches the driver. The login name,
-// the password and the driver name are brace-quoted, so no value can add an attribute; as
-// FreeTDS reads no "}}" escape, a "}" in them is refused too.
+// address or a bracketed IPv6 address, with an optional port or named instance; the database
+// an identifier. Anything else is refused (BadConnectionValue) and never reaches the driver.
+// The login name, the password and the driver name are brace-quoted, so no value can add an
+// attribute; as FreeTDS reads no "}}" escape, a "}" in them is refused too.
 //
 // WServidor is the typed address followed by ",1433". A typed port wins over that 1433:
 // "host,1500" or "host:1500" (WServidor "host,1500,1433") connects to port 1500, and so does
-// "[::1]:1500".
+// "[::1]:1500". A typed named instance wins too: "host\SQLEXPRESS" (an instance name is a
+// letter or "_" and up to 15 more letters, digits, "_" or "$") goes to the driver as
+// Server=host\SQLEXPRESS without a Port=, and FreeTDS asks the server's browser service
+// (UDP 1434) for the instance's port. An instance and a port together are refused: the port
+// would silently win.
 
 #include "connection/gateway.h"
 #include "connection/terminal_state.h"
@@ -44,11 +48,13 @@ struct DriverSettings {
 
 struct ServerAddress {
     QString host;
-    int port = 1433;
+    int port = 1433;  // 0 with a named instance: the server's browser service tells it
+    QString instance; // a named instance, or empty
     friend bool operator==(const ServerAddress&, const ServerAddress&) = default;
 };
 
-// Host and port of a WServidor value; nothing when it is not a valid address.
+// Host and port (or named instance) of a WServidor value; nothing when it is not a valid
+// address.
 std::optional<ServerAddress> parseServerAddress(const QString& servidor);
 bool isValidDatabaseName(const QString& name);
 

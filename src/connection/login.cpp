@@ -72,6 +72,8 @@ std::optional<FieldProblem> checkFields(const QString& user, const QString& pass
     if (password.isEmpty()) return FieldProblem{LoginField::Password, kIndiquePassword};
     if (database.isEmpty()) return FieldProblem{LoginField::Database, kIndiqueData};
     if (address.isEmpty()) return FieldProblem{LoginField::Address, kIndiqueIp};
+    if (!parseServerAddress(address + QStringLiteral(",1433")))
+        return FieldProblem{LoginField::Address, kIndiqueIp};
     return std::nullopt;
 }
 
@@ -153,6 +155,62 @@ LoginCheck CONTROL_LOGIN(Gateway& gateway, const QString& user, const QString& p
     answer.wUser = rs.field(QStringLiteral("WUSER")).toString();
     gateway.CIERRA_RS();
     return judgeLogin(answer);
+}
+
+VerdictHandling handleVerdict(const LoginCheck& check, const QString& user, const QString& serial) {
+    VerdictHandling handling;
+    const auto line = [&](const QString& text, LoginField field) {
+        handling.notices.push_back({VerdictNotice::Kind::MessageLine, text, MessageIcon::None, 1});
+        handling.clearField = field;
+        handling.end = VerdictEnd::TryAgain;
+    };
+    const auto box = [&](const QString& text, MessageIcon icon) {
+        handling.notices.push_back({VerdictNotice::Kind::MessageBox, text, icon, 0});
+    };
+    switch (check.verdict) {
+    case LoginVerdict::UnknownUser:
+        line(kUsuarioNoIdentificado, LoginField::User);
+        return handling;
+    case LoginVerdict::WrongPassword:
+        line(kPasswordIncorrecto, LoginField::Password);
+        return handling;
+    case LoginVerdict::Suspended:
+        box(suspendedMessage(), MessageIcon::Critical);
+        handling.end = VerdictEnd::EndProgram;
+        return handling;
+    default:
+        break;
+    }
+    if (check.inactive) box(inactiveMessage(), MessageIcon::Critical);
+    switch (check.verdict) {
+    case LoginVerdict::UserBoundElsewhere:
+        box(userBoundElsewhereMessage(user, check.answer.wSerial), MessageIcon::Information);
+        handling.end = VerdictEnd::EndProgram;
+        break;
+    case LoginVerdict::MachineBoundToOther:
+        box(machineBoundToOtherMessage(serial, check.answer.wUser), MessageIcon::Information);
+        handling.end = VerdictEnd::EndProgram;
+        break;
+    case LoginVerdict::NotBound:
+        handling.bindMachine = true;
+        box(notBoundMessage(serial), MessageIcon::Information);
+        handling.end = VerdictEnd::TryAgain;
+        break;
+    default:
+        break;
+    }
+    return handling;
+}
+
+std::function<void(Gateway&)> deskSessionLogin(const QString& user, const QString& password,
+                                               const QString& serial, const QString& version) {
+    return [user, password, serial, version](Gateway& gateway) {
+        const LoginCheck check = CONTROL_LOGIN(gateway, user, password, serial, version);
+        if (check.verdict == LoginVerdict::Accepted) return;
+        VerdictHandling handling = handleVerdict(check, user, serial);
+        if (handling.bindMachine) REGISTRA_SERIAL(gateway, serial, user);
+        throw DeskLoginRefused(check, std::move(handling));
+    };
 }
 
 QString suspendedMessage() {

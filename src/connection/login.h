@@ -12,12 +12,15 @@
 #include "connection/gateway.h"
 #include "connection/installation_settings.h"
 #include "connection/terminal_state.h"
+#include "platform/message_boxes.h"
 
 #include <QString>
 #include <QUrl>
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
+#include <vector>
 
 namespace zentavo {
 
@@ -75,7 +78,10 @@ std::optional<QString> acceptLookupAnswer(const std::optional<QString>& answer);
 QString completeAddress(const QString& typed, const QString& defaultAddress);
 
 // The field checks of "Conectar", on values already trimmed and upper-cased: the first empty
-// field in the order user, password, database, address, with its message.
+// field in the order user, password, database, address, with its message. An address that is
+// not a server address (a host name or IP address, with a port as "HOST,PORT" or "HOST:PORT"
+// or a named instance as "HOST\INSTANCE") gets the address's message too, rather than six
+// connection attempts that cannot succeed.
 enum class LoginField { User, Password, Database, Address };
 struct FieldProblem {
     LoginField field;
@@ -134,6 +140,45 @@ LoginCheck judgeLogin(const LoginAnswer& answer);
 // Calls RULET_CONTROL_LOGIN_TAQUILLA_250801 and judges its row.
 LoginCheck CONTROL_LOGIN(Gateway& gateway, const QString& user, const QString& password,
                          const QString& serial, const QString& version);
+
+// What the terminal does with a verdict, the same for the login window and for a desk login
+// run again on a new connection: first the machine binding when it is due, then the notices in
+// order, then how it goes on.
+struct VerdictNotice {
+    enum class Kind { MessageLine, MessageBox };
+    Kind kind = Kind::MessageBox;
+    QString text;
+    MessageIcon icon = MessageIcon::None; // a message box's
+    int seconds = 0;                      // how long a message line is shown
+};
+enum class VerdictEnd {
+    GoOn,       // the login goes on
+    TryAgain,   // the operator logs in again (the window stays for another "Conectar")
+    EndProgram, // the program ends
+};
+struct VerdictHandling {
+    bool bindMachine = false; // REGISTRA_SERIAL before the notices
+    std::vector<VerdictNotice> notices;
+    VerdictEnd end = VerdictEnd::GoOn;
+    // The field emptied and given the focus when the operator tries again.
+    std::optional<LoginField> clearField;
+};
+VerdictHandling handleVerdict(const LoginCheck& check, const QString& user, const QString& serial);
+
+// The central server knows a desk by the login procedure run on its connection, so every new
+// connection of a logged-in desk (the pings' reconnections) runs the desk's login again with
+// the same values. A verdict other than accepted there is the server refusing the desk, not a
+// failure of the link: the machine binding is written when the verdict asks for it (the
+// connection is still open then) and DeskLoginRefused carries what the terminal must do.
+struct DeskLoginRefused : std::runtime_error {
+    DeskLoginRefused(LoginCheck c, VerdictHandling h)
+        : std::runtime_error("the central server no longer accepts this desk's login"), check(std::move(c)),
+          handling(std::move(h)) {}
+    LoginCheck check;
+    VerdictHandling handling;
+};
+std::function<void(Gateway&)> deskSessionLogin(const QString& user, const QString& password,
+                                               const QString& serial, const QString& version);
 
 QString suspendedMessage();
 QString inactiveMessage();

@@ -3,6 +3,7 @@
 #include "connection/server_clock.h"
 
 #include <exception>
+#include <optional>
 
 namespace zentavo {
 
@@ -27,38 +28,47 @@ Answer askServerTime(PingContext& ctx, std::chrono::seconds timeout) {
     return Answer::ClockSet;
 }
 
-bool reconnect(PingContext& ctx) {
+// One connection attempt: Done when connected, ProgramEnded or SessionEnded when the server
+// refused the desk's login (already handled), nothing when the link failed.
+std::optional<PingResult> reconnect(PingContext& ctx, const std::function<void()>& beforeRefusal) {
     try {
         ctx.gateway.connect(odbcConnectionString(ctx.state, ctx.driver));
-        return true;
+        return PingResult::Done;
+    } catch (const login::DeskLoginRefused& refused) {
+        beforeRefusal();
+        if (!ctx.loginRefused) {
+            ctx.endProgram();
+            return PingResult::ProgramEnded;
+        }
+        return ctx.loginRefused(refused);
     } catch (const std::exception&) {
-        return false;
+        return std::nullopt;
     }
 }
 
-// RECONECTAR: false when the program has ended.
-bool RECONECTAR(PingContext& ctx, ReconnectionWindow& taqPing) {
+// RECONECTAR: Done when connected again.
+PingResult RECONECTAR(PingContext& ctx, ReconnectionWindow& taqPing) {
     for (;;) {
         ++ctx.state.WReconexiones;
         if (ctx.state.WReconexiones > kMaxReconnections) {
             ctx.endProgram();
-            return false;
+            return PingResult::ProgramEnded;
         }
         taqPing.showAttempt(kReconnectionAttempt + QString::number(ctx.state.WReconexiones));
-        if (reconnect(ctx))
-            return true;
+        if (const auto result = reconnect(ctx, [&taqPing] { taqPing.closeReconnecting(); })) return *result;
     }
 }
 
-void RECONECTAR_TAQUILLA(PingContext& ctx, SaleStatusLine& statusLine) {
+// RECONECTAR_TAQUILLA: Done when connected again.
+PingResult RECONECTAR_TAQUILLA(PingContext& ctx, SaleStatusLine& statusLine) {
     for (;;) {
         ++ctx.state.WReconexiones;
         statusLine.showStatusLine(QString());
         ctx.pausa(1);
         statusLine.showStatusLine(kNoInternet + QString::number(ctx.state.WReconexiones));
         ctx.processEvents();
-        if (reconnect(ctx))
-            return;
+        if (const auto result = reconnect(ctx, [&statusLine] { statusLine.showStatusLine(QString()); }))
+            return *result;
     }
 }
 
@@ -81,8 +91,7 @@ PingResult PING_TIEMPO(PingContext& ctx, ReconnectionWindow& taqPing) {
         } catch (const std::exception&) {
             if (++ctx.state.WErroresPing == 1)
                 taqPing.showReconnecting();
-            if (!RECONECTAR(ctx, taqPing))
-                return PingResult::ProgramEnded;
+            if (const PingResult result = RECONECTAR(ctx, taqPing); result != PingResult::Done) return result;
         }
     }
 }
@@ -101,7 +110,8 @@ PingResult PING_TAQUILLA(PingContext& ctx, SaleStatusLine& statusLine) {
             ctx.gateway.CIERRA_RS();
             return PingResult::Done;
         } catch (const std::exception&) {
-            RECONECTAR_TAQUILLA(ctx, statusLine);
+            if (const PingResult result = RECONECTAR_TAQUILLA(ctx, statusLine); result != PingResult::Done)
+                return result;
         }
     }
 }

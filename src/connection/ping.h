@@ -10,11 +10,19 @@
 // Any failure of the call or of reading its answer counts as a lost link. A server answering
 // "SWEND" = 1 ends the program without a word.
 //
+// A reconnection logs the desk in again (Gateway::setSessionLogin). When the server answers
+// that login with a refusal (the vendor suspended, the password changed, the user locked out,
+// the machine binding reset or given to another user) the link is fine and trying again cannot
+// help: the ping stops reconnecting, closes TaqPing or clears the status line, and hands the
+// refusal to loginRefused, which tells the operator as the login window would and ends the
+// program or the session.
+//
 // Both hold an operation of the gateway while they run: they let window events run in the
 // middle (PING_TAQUILLA, RECONECTAR_TAQUILLA), and timer work must not start then.
 
 #include "connection/connection_strings.h"
 #include "connection/gateway.h"
+#include "connection/login.h"
 #include "connection/terminal_state.h"
 
 #include <QString>
@@ -39,6 +47,12 @@ public:
     virtual void showStatusLine(const QString& text) = 0;
 };
 
+enum class PingResult {
+    Done,
+    ProgramEnded, // the program is ending: touch nothing more
+    SessionEnded, // the desk's login was refused and its session is ending: touch nothing more
+};
+
 // What the pings need from the rest of the terminal.
 struct PingContext {
     Gateway& gateway;
@@ -47,9 +61,10 @@ struct PingContext {
     std::function<void()> endProgram;         // tests record it and the ping returns
     std::function<void(int seconds)> pausa;   // PAUSA: a blocking wait
     std::function<void()> processEvents;      // lets pending window events run
+    // A reconnection's desk login refused: tells the operator and ends the program or the
+    // session (ProgramEnded or SessionEnded). Without it the program ends.
+    std::function<PingResult(const login::DeskLoginRefused&)> loginRefused = {};
 };
-
-enum class PingResult { Done, ProgramEnded };
 
 inline const QString kReconnectionAttempt = QStringLiteral("Reconeccion Num =");
 inline const QString kNoInternet = QStringLiteral("NO HAY INTERNET.........INTENTO DE CONECCION NUM = ");

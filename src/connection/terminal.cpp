@@ -9,6 +9,7 @@ Terminal::Terminal(Platform& services, InstallationSettings installation)
     : platform(services), settings(std::move(installation)) {
     state.WDbUsuario = settings.databaseUser;
     state.WDbClave = settings.databasePassword;
+    endSession = [this] { platform.programEnd.end(); };
 }
 
 Terminal::~Terminal() = default;

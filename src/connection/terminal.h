@@ -35,6 +35,13 @@ struct Terminal {
     // sale screen's buttons name windows this way. The main window sets it; false when no
     // window has that code (yet), which callers treat as nothing to do.
     std::function<bool(const QString& code)> openWindow = [](const QString&) { return false; };
+
+    // Ends the desk's session so that the operator logs in again: the central server refused
+    // the desk's login on a new connection with a verdict the login window answers with
+    // another try (a wrong password, an unbound machine). The main window sets it: every
+    // window closes, the connection is dropped and the login window opens again, once the
+    // caller has returned to the event loop. Without a main window the program ends.
+    std::function<void()> endSession;
 };
 
 } // namespace zentavo

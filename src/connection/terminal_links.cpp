@@ -35,7 +35,28 @@ PingContext pingContext(Terminal& terminal) {
         .endProgram = [&platform] { platform.programEnd.end(); },
         .pausa = [&platform](int seconds) { platform.clock.PAUSA(seconds); },
         .processEvents = [] { QCoreApplication::processEvents(); },
+        .loginRefused =
+            [&terminal](const login::DeskLoginRefused& refused) {
+                return endAfterRefusedLogin(terminal, refused.handling);
+            },
     };
+}
+
+PingResult endAfterRefusedLogin(Terminal& terminal, const login::VerdictHandling& handling) {
+    Platform& platform = terminal.platform;
+    for (const login::VerdictNotice& notice : handling.notices) {
+        const bool line = notice.kind == login::VerdictNotice::Kind::MessageLine;
+        platform.messageBoxes.show(
+            {.text = notice.text, .title = {}, .icon = line ? MessageIcon::Warning : notice.icon});
+    }
+    if (handling.end == login::VerdictEnd::TryAgain) {
+        terminal.endSession();
+        return PingResult::SessionEnded;
+    }
+    // A refusal that ends the program, and any verdict the login window would let pass (which
+    // the replay never hands over).
+    platform.programEnd.end();
+    return PingResult::ProgramEnded;
 }
 
 } // namespace zentavo

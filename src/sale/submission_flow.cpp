@@ -108,7 +108,7 @@ SubmissionFlow::Ending SubmissionFlow::submit() {
 
 std::optional<SubmissionFlow::Ending> SubmissionFlow::PREPARA_ENVIO(PreparedSubmission& prepared) {
     PingContext ping = pingContext();
-    if (PING_TAQUILLA(ping, screen_) == PingResult::ProgramEnded) return Ending::ProgramEnded;
+    if (PING_TAQUILLA(ping, screen_) != PingResult::Done) return Ending::ProgramEnded;
 
     const Catalog& catalog = *terminal_.catalog;
     const Regional& regional = terminal_.settings.regional;

@@ -89,7 +89,7 @@ private:
     enum class Ending {
         KeepTicket,   // the rows stay on screen (partial answer, failure of the validation)
         EmptyTicket,  // LIMPIA_TICKET
-        ProgramEnded, // the server's stop flag: touch nothing more
+        ProgramEnded, // the server's stop flag or a refused desk login: touch nothing more
     };
 
     // These run while the gateway's operation is held and say how the submission ends.

@@ -8,6 +8,8 @@
 
 #include <QApplication>
 
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
 using namespace zentavo;
@@ -48,15 +50,35 @@ protected:
     int ends = 0;
     std::vector<int> pauses;
     std::function<void()> onPause;
-    PingContext ctx{gateway, state, driver, [this] { ++ends; },
+    std::vector<login::VerdictEnd> refusals;
+    PingContext ctx{gateway,
+                    state,
+                    driver,
+                    [this] { ++ends; },
                     [this](int seconds) {
                         pauses.push_back(seconds);
                         if (onPause)
                             onPause();
                     },
-                    [] {}};
-    WatchedTaqPing taqPing{[this] { ++ends; }};
+                    [] {},
+                    [this](const login::DeskLoginRefused& refused) {
+                        refusals.push_back(refused.handling.end);
+                        return refused.handling.end == login::VerdictEnd::EndProgram
+                                   ? PingResult::ProgramEnded
+                                   : PingResult::SessionEnded;
+                    }};
     StatusLine statusLine;
+
+    // From now on every new connection logs in with this verdict of the central server.
+    void serverAnswersLogin(login::LoginVerdict verdict) {
+        gateway.setSessionLogin([verdict](Gateway&) {
+            login::LoginCheck check;
+            check.verdict = verdict;
+            throw login::DeskLoginRefused(check, login::handleVerdict(check, QStringLiteral("00010101"),
+                                                                      QStringLiteral("00012345678")));
+        });
+    }
+    WatchedTaqPing taqPing{[this] { ++ends; }};
 };
 
 banca::DateTime at(int hour, int minute) { return {2026, 3, 5, hour, minute, 0, 0}; }
@@ -145,6 +167,64 @@ TEST_F(PingTest, StopFlagEndsTheProgramAtTheNextPing) {
     EXPECT_EQ(ends, 2);
     EXPECT_EQ(taqPing.shown, 0);
     EXPECT_TRUE(statusLine.lines.isEmpty());
+}
+
+// The link is back but the server refuses the desk's login on it: one attempt, the refusal
+// handed over, no reconnection loop and no silent end.
+TEST_F(PingTest, ARefusedLoginOnTheNewConnectionIsNotALostLink) {
+    const struct {
+        login::LoginVerdict verdict;
+        PingResult result;
+    } cases[] = {{login::LoginVerdict::WrongPassword, PingResult::SessionEnded},
+                 {login::LoginVerdict::NotBound, PingResult::SessionEnded},
+                 {login::LoginVerdict::Suspended, PingResult::ProgramEnded}};
+    // The sale screen's ping pauses before each attempt: more than one is a loop.
+    onPause = [this] {
+        if (pauses.size() > 1) throw std::runtime_error("the ping reconnects in a loop");
+    };
+    for (const auto& c : cases) {
+        gateway.setSessionLogin({});
+        gateway.connect(odbcConnectionString(state, driver));
+        serverAnswersLogin(c.verdict);
+        refusals.clear();
+        statusLine.lines.clear();
+        pauses.clear();
+        central.stop();
+        central.start();
+        PingResult result = PingResult::Done;
+        ASSERT_NO_THROW(result = PING_TAQUILLA(ctx, statusLine));
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(refusals.size(), 1u);
+        EXPECT_EQ(
+            statusLine.lines,
+            QStringList({QString(), QStringLiteral("NO HAY INTERNET.........INTENTO DE CONECCION NUM = 1"),
+                         QString()}));
+        EXPECT_FALSE(gateway.isConnected());
+
+        gateway.setSessionLogin({});
+        gateway.connect(odbcConnectionString(state, driver));
+        serverAnswersLogin(c.verdict);
+        taqPing.attempts.clear();
+        central.stop();
+        central.start();
+        EXPECT_EQ(PING_TIEMPO(ctx, taqPing), c.result);
+        EXPECT_EQ(refusals.size(), 2u);
+        EXPECT_EQ(taqPing.attempts, QStringList{QStringLiteral("Reconeccion Num =1")});
+        EXPECT_FALSE(taqPing.isVisible());
+        EXPECT_FALSE(gateway.operationInProgress());
+    }
+    EXPECT_EQ(ends, 0);
+
+    // Without a handler the program ends rather than loop.
+    ctx.loginRefused = {};
+    gateway.setSessionLogin({});
+    gateway.connect(odbcConnectionString(state, driver));
+    serverAnswersLogin(login::LoginVerdict::WrongPassword);
+    pauses.clear();
+    central.stop();
+    central.start();
+    EXPECT_EQ(PING_TAQUILLA(ctx, statusLine), PingResult::ProgramEnded);
+    EXPECT_EQ(ends, 1);
 }
 
 TEST_F(PingTest, ClosingTaqPingByHandEndsTheProgram) {

@@ -132,6 +132,103 @@ TEST(LoginVerdicts, TheServerAnswerDecides) {
     }
 }
 
+// What the login window does with each verdict, and a desk login run again on a reconnection
+// with it: the same table serves both.
+TEST(LoginVerdicts, EachVerdictSaysWhatToShowAndHowToGoOn) {
+    using Kind = VerdictNotice::Kind;
+    const QString user = QStringLiteral("00010101"), serial = QStringLiteral("00012345678");
+    struct Case {
+        int existe, clave, status, swSerial;
+        std::vector<VerdictNotice> notices;
+        VerdictEnd end;
+        bool bind;
+        std::optional<LoginField> cleared;
+    } cases[] = {
+        {0,
+         0,
+         0,
+         0,
+         {{Kind::MessageLine, QStringLiteral("..Usuario no Identificado"), MessageIcon::None, 1}},
+         VerdictEnd::TryAgain,
+         false,
+         LoginField::User},
+        {1,
+         0,
+         2,
+         0,
+         {{Kind::MessageLine, QStringLiteral("..Password incorrecto"), MessageIcon::None, 1}},
+         VerdictEnd::TryAgain,
+         false,
+         LoginField::Password},
+        {1,
+         1,
+         2,
+         1,
+         {{Kind::MessageBox, suspendedMessage(), MessageIcon::Critical, 0}},
+         VerdictEnd::EndProgram,
+         false,
+         std::nullopt},
+        {1,
+         1,
+         1,
+         3,
+         {{Kind::MessageBox, userBoundElsewhereMessage(user, QStringLiteral("00000000042")),
+           MessageIcon::Information, 0}},
+         VerdictEnd::EndProgram,
+         false,
+         std::nullopt},
+        {1,
+         1,
+         3,
+         2,
+         {{Kind::MessageBox, inactiveMessage(), MessageIcon::Critical, 0},
+          {Kind::MessageBox, machineBoundToOtherMessage(serial, QStringLiteral("00010102")),
+           MessageIcon::Information, 0}},
+         VerdictEnd::EndProgram,
+         false,
+         std::nullopt},
+        {1,
+         1,
+         1,
+         0,
+         {{Kind::MessageBox, notBoundMessage(serial), MessageIcon::Information, 0}},
+         VerdictEnd::TryAgain,
+         true,
+         std::nullopt},
+        {1,
+         1,
+         3,
+         1,
+         {{Kind::MessageBox, inactiveMessage(), MessageIcon::Critical, 0}},
+         VerdictEnd::GoOn,
+         false,
+         std::nullopt},
+        {1, 1, 1, 1, {}, VerdictEnd::GoOn, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        LoginAnswer answer;
+        answer.existe = c.existe;
+        answer.clave = c.clave;
+        answer.status = c.status;
+        answer.swSerial = c.swSerial;
+        answer.wSerial = QStringLiteral("00000000042");
+        answer.wUser = QStringLiteral("00010102");
+        const VerdictHandling h = handleVerdict(judgeLogin(answer), user, serial);
+        const std::string label = std::to_string(c.existe) + std::to_string(c.clave) +
+                                  std::to_string(c.status) + std::to_string(c.swSerial);
+        ASSERT_EQ(h.notices.size(), c.notices.size()) << label;
+        for (std::size_t i = 0; i < c.notices.size(); ++i) {
+            EXPECT_EQ(h.notices[i].kind, c.notices[i].kind) << label;
+            EXPECT_EQ(h.notices[i].text, c.notices[i].text) << label;
+            EXPECT_EQ(h.notices[i].icon, c.notices[i].icon) << label;
+            EXPECT_EQ(h.notices[i].seconds, c.notices[i].seconds) << label;
+        }
+        EXPECT_EQ(h.end, c.end) << label;
+        EXPECT_EQ(h.bindMachine, c.bind) << label;
+        EXPECT_EQ(h.clearField, c.cleared) << label;
+    }
+}
+
 TEST(LoginStatements, BindingAndVersionTexts) {
     EXPECT_EQ(registraSerialStatement(QStringLiteral("00012345678"), QStringLiteral("00010101")),
               QStringLiteral(" DELETE REGISTROS_USUARIOS WHERE CODIGO_USUARIO = '00010101' INSERT INTO "

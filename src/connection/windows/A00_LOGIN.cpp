@@ -286,65 +286,44 @@ void A00_LOGIN::ENTER_Click() {
 
 bool A00_LOGIN::CONTROL_LOGIN() {
     TerminalState& s = terminal_.state;
-    MessageBoxes& boxes = terminal_.platform.messageBoxes;
     const login::SentPassword sent =
         login::passwordToSend(Password->text(), USUARIO->text(), terminal_.settings);
     s.WAgencia = USUARIO->text().left(6);
     const login::LoginCheck check =
         login::CONTROL_LOGIN(*terminal_.gateway, USUARIO->text(), sent.password, s.WSerialDisco, s.WVersion);
+    const login::VerdictHandling handling = login::handleVerdict(check, USUARIO->text(), s.WSerialDisco);
 
-    switch (check.verdict) {
-    case login::LoginVerdict::UnknownUser:
-        showMessage(login::kUsuarioNoIdentificado, 1);
-        USUARIO->clear();
-        USUARIO->setFocus();
-        return false;
-    case login::LoginVerdict::WrongPassword:
-        showMessage(login::kPasswordIncorrecto, 1);
-        Password->clear();
-        Password->setFocus();
-        return false;
-    case login::LoginVerdict::Suspended:
-        boxes.show({.text = login::suspendedMessage(), .title = {}, .icon = MessageIcon::Critical});
-        endProgram();
-        return false;
-    default:
-        break;
+    if (check.answer.clave != 0 && check.verdict != login::LoginVerdict::Suspended) {
+        s.WNuevaVersion = check.answer.newVersion;
+        s.WNombreVendedor = check.answer.vendedor;
     }
-    if (check.inactive)
-        boxes.show({.text = login::inactiveMessage(), .title = {}, .icon = MessageIcon::Critical});
-
-    s.WNuevaVersion = check.answer.newVersion;
-    s.WNombreVendedor = check.answer.vendedor;
-    switch (check.verdict) {
-    case login::LoginVerdict::UserBoundElsewhere:
-        boxes.show({.text = login::userBoundElsewhereMessage(USUARIO->text(), check.answer.wSerial),
-                    .title = {},
-                    .icon = MessageIcon::Information});
+    if (handling.bindMachine) login::REGISTRA_SERIAL(*terminal_.gateway, s.WSerialDisco, USUARIO->text());
+    for (const login::VerdictNotice& notice : handling.notices) {
+        if (notice.kind == login::VerdictNotice::Kind::MessageLine)
+            showMessage(notice.text, notice.seconds);
+        else
+            terminal_.platform.messageBoxes.show({.text = notice.text, .title = {}, .icon = notice.icon});
+    }
+    if (handling.clearField) {
+        QLineEdit* field = *handling.clearField == login::LoginField::User ? USUARIO : Password;
+        field->clear();
+        field->setFocus();
+    }
+    switch (handling.end) {
+    case login::VerdictEnd::EndProgram:
         endProgram();
         return false;
-    case login::LoginVerdict::MachineBoundToOther:
-        boxes.show({.text = login::machineBoundToOtherMessage(s.WSerialDisco, check.answer.wUser),
-                    .title = {},
-                    .icon = MessageIcon::Information});
-        endProgram();
+    case login::VerdictEnd::TryAgain:
         return false;
-    case login::LoginVerdict::NotBound:
-        login::REGISTRA_SERIAL(*terminal_.gateway, s.WSerialDisco, USUARIO->text());
-        boxes.show(
-            {.text = login::notBoundMessage(s.WSerialDisco), .title = {}, .icon = MessageIcon::Information});
-        return false;
-    default:
+    case login::VerdictEnd::GoOn:
         break;
     }
     s.WPrivilegiado = sent.privileged;
     // The central server knows this desk by the login it ran on the connection: a reconnection
-    // (the pings') logs the new connection in again with the same values.
-    terminal_.gateway->setSessionLogin([user = USUARIO->text(), password = sent.password,
-                                        serial = s.WSerialDisco, version = s.WVersion](Gateway& gateway) {
-        if (login::CONTROL_LOGIN(gateway, user, password, serial, version).verdict != login::LoginVerdict::Accepted)
-            throw std::runtime_error("the central server no longer accepts this desk's login");
-    });
+    // (the pings') logs the new connection in again with the same values, and a refusal there
+    // is handled as this window handles it (see the pings).
+    terminal_.gateway->setSessionLogin(
+        login::deskSessionLogin(USUARIO->text(), sent.password, s.WSerialDisco, s.WVersion));
     return true;
 }
 
@@ -367,7 +346,7 @@ bool A00_LOGIN::CONTROL_VERSION() {
 
     if (!taqPing_) taqPing_ = std::make_unique<TaqPing>([this] { endProgram(); });
     PingContext ping = pingContext(terminal_);
-    if (PING_TIEMPO(ping, *taqPing_) == PingResult::ProgramEnded) return false;
+    if (PING_TIEMPO(ping, *taqPing_) != PingResult::Done) return false;
 
     terminal_.platform.systemTime.set(
         QDateTime(QDate(s.WAnio, s.WMes, s.WDia), QTime(s.WHora, s.WMinuto, s.WSegundo)));

@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 
 namespace zentavo {
 
@@ -50,10 +51,12 @@ MDIForm1::MDIForm1(Terminal& terminal, QWidget* parent)
     Timer2->setEnabled(true);
 
     terminal_.openWindow = [this](const QString& code) { return openWindow(code); };
+    terminal_.endSession = [this] { endSession(); };
 }
 
 MDIForm1::~MDIForm1() {
     terminal_.openWindow = [](const QString&) { return false; };
+    terminal_.endSession = [&platform = terminal_.platform] { platform.programEnd.end(); };
 }
 
 void MDIForm1::registerWindow(const QString& code, WindowOpener opener) {
@@ -198,6 +201,37 @@ void MDIForm1::CANALIZAR_Click() {
 void MDIForm1::Salir_Click() {
     area_->closeAllSubWindows();
     close();
+}
+
+void MDIForm1::endSession() {
+    if (endingSession_ || leaving_) return;
+    endingSession_ = true;
+    // The caller is deep inside a window's own handler (a timer's ping, a submission): nothing
+    // closes under it.
+    QTimer::singleShot(0, this, [this] { closeSession(); });
+}
+
+void MDIForm1::closeSession() {
+    if (leaving_) return;
+    // A modal window runs its own event loop: close it and come back once that loop is over
+    // (a message box that cannot be closed is waited for).
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->close();
+        QTimer::singleShot(100, this, [this] { closeSession(); });
+        return;
+    }
+    area_->closeAllSubWindows();
+    if (terminal_.gateway) {
+        terminal_.gateway->setSessionLogin({});
+        terminal_.gateway->disconnect();
+    }
+    terminal_.state.WEnLogin = true;
+    setMenusEnabled(false);
+    // The closed windows go first (their deletion is already queued), then the login opens.
+    QTimer::singleShot(0, this, [this] {
+        endingSession_ = false;
+        if (!leaving_) openWindow(QStringLiteral("A00_LOGIN"));
+    });
 }
 
 void MDIForm1::closeEvent(QCloseEvent* event) {

@@ -58,6 +58,12 @@ public:
     void CANALIZAR_Click();
     void Salir_Click();
 
+    // Ends the desk's session (Terminal::endSession): once control is back in the event loop,
+    // every child window closes (a modal window first), the connection is dropped, the menus are
+    // disabled and the login window opens again, as at start-up. Asking again before then does
+    // nothing more.
+    void endSession();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -75,6 +81,9 @@ private:
     QHash<QString, QAction*> items_;
     bool leaving_ = false;
     bool polling_ = false;
+    bool endingSession_ = false;
+
+    void closeSession();
 };
 
 } // namespace zentavo

@@ -1129,7 +1129,7 @@ void A00_NewTak::Timer500_Timer() {
     if (databaseBusy() || session_.plays().SecEntrada() != 0) return;
     if (terminal_.gateway && terminal_.gateway->isConnected()) {
         PingContext ping = pingContext(terminal_);
-        if (PING_TAQUILLA(ping, *this) == PingResult::ProgramEnded) return;
+        if (PING_TAQUILLA(ping, *this) != PingResult::Done) return;
     }
     run([this] { return session_.VERIFICA_CIERRE(); });
 }

@@ -58,7 +58,7 @@ A05_ANULA::A05_ANULA(Terminal& terminal, StatusLineWriter statusLine, QWidget* p
 }
 
 void A05_ANULA::Form_Activate() {
-    if (pingServerTime(terminal_, this) == PingResult::ProgramEnded) return;
+    if (pingServerTime(terminal_, this) != PingResult::Done) return;
     activationMinute_ = cancellation::minuteOfDay(terminal_.state.WHora, terminal_.state.WMinuto);
     LIMPIA_ANULACION();
     const QString last = Format(static_cast<double>(terminal_.state.WTicket), QStringLiteral("#######"));

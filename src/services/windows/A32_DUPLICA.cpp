@@ -185,7 +185,7 @@ void A32_DUPLICA::Text1_Enter() {
         return;
     }
     terminal_.state.WTicket = *ticket;
-    if (pingServerTime(terminal_, this) == PingResult::ProgramEnded) return;
+    if (pingServerTime(terminal_, this) != PingResult::Done) return;
 
     Gateway& gateway = *terminal_.gateway;
     const auto busy = gateway.operation();

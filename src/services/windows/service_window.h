@@ -30,7 +30,7 @@ using StatusLineWriter = std::function<void(const QString& text)>;
 SaleStatusLine* findSaleStatusLine(MDIForm1& frame);
 StatusLineWriter statusLineOf(MDIForm1& frame);
 
-// PING_TIEMPO with the reconnection window; ProgramEnded when the program is ending.
+// PING_TIEMPO with the reconnection window; anything but Done when the program or the session is ending.
 PingResult pingServerTime(Terminal& terminal, QWidget* parent);
 
 class ServiceWindow : public QDialog {
