@@ -13,6 +13,7 @@
 
 #include "banca/engine/engine.h"
 #include "banca/tds/log.h"
+#include "banca/tds/tls.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -24,13 +25,16 @@
 namespace banca {
 
 struct ServerConfig {
-    std::string listenAddress = "127.0.0.1"; // the protocol runs without TLS: loopback unless told
+    std::string listenAddress = "127.0.0.1"; // beyond loopback, start() needs TLS or tls.allowClearText
     std::uint16_t port = 1433;               // 0 = any free port
     int verbosity = 1;                       // 0 quiet, 1 sessions and errors, 2 requests, 3 packets
     std::string statementLogPath;            // every batch and RPC received, one line each ("" = off)
     // Parameters whose values the statement log never shows; the contract may add its own.
     std::vector<tds::MaskedParameter> maskedParameters = {{"RULET_CONTROL_LOGIN_TAQUILLA_250801", 3}};
     std::size_t maxMessageBytes = 16 * 1024 * 1024; // a larger request ends its session
+    // Certificate and key, and who must encrypt: everyone when required, clients beyond loopback
+    // unless allowClearText. Without a certificate PRELOGIN answers "not supported".
+    tds::TlsSettings tls;
 };
 
 // What a client's LOGIN7 asks for.

@@ -1,6 +1,7 @@
 #pragma once
 // Command line and settings file of zentavo-banca.
 #include "banca/contract/contract.h"
+#include "banca/tds/tls.h"
 
 #include <map>
 #include <optional>
@@ -33,6 +34,7 @@ struct Settings {
     EngineConfig engine;
     contract::ContractSettings contract;
     std::map<std::string, std::string> house; // [house] keys applied to the sales database at start
+    tds::TlsSettings tls;                      // [tls]; the demo makes its own pair when none is set
 };
 // Demo values unless the file says otherwise; without --demo the file must name the logins.
 Settings loadSettings(const Options& options);

@@ -6,6 +6,7 @@
 #include "banca/server.h"
 #include "banca/tds/log.h"
 #include "banca/tds/messages.h"
+#include "banca/tds/tls.h"
 #include "banca/tds/tokens.h"
 
 #include <atomic>
@@ -26,6 +27,7 @@ struct ConnectionServices {
     const SessionFactory& sessions;
     Logger& log;
     StatementLog& statements;
+    const TlsContext* tls = nullptr; // nothing: the server has no certificate
 };
 
 class Connection {
@@ -57,8 +59,10 @@ private:
     void send(const Bytes& message);
     void acknowledgeAttention();
     void log(int level, const std::string& text);
+    bool tlsRequired() const;
 
-    int socket_; // closed by the session thread, under mutex_, once the reader has ended
+    int socket_;
+    SecureChannel channel_; // TLS: the socket's bytes, clear or encrypted as PRELOGIN agreed // closed by the session thread, under mutex_, once the reader has ended
     std::uint32_t id_;
     std::string peer_;
     ConnectionServices services_;

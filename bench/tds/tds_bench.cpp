@@ -1,6 +1,9 @@
 // Round trips of `{call P(?)}` through unixODBC + FreeTDS on loopback: the server (P reads
 // one row from a SQLite table) beside a canned-answer responder that does no work at all
-// (the floor of the client path), for 1, 4 and 16 concurrent clients.
+// (the floor of the client path), for 1, 4 and 16 concurrent clients. Then TLS: the time of a
+// whole login (connect, PRELOGIN, handshake, LOGIN7) and of a call, encrypted beside clear.
+//   tds_bench        everything
+//   tds_bench tls    only the TLS figures
 
 #include "../../tests/tds/odbc_client.h"
 #include "../../tests/tds/sqlite_session.h"
@@ -19,6 +22,7 @@
 #include <netinet/tcp.h>
 #include <sqlite3.h>
 #include <sys/socket.h>
+#include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -116,14 +120,15 @@ struct Figures {
     double medianMs;
 };
 
-Figures measure(std::uint16_t port, int clients, std::chrono::milliseconds duration) {
+Figures measure(std::uint16_t port, int clients, std::chrono::milliseconds duration,
+                const std::string& encryption = "") {
     std::vector<std::vector<double>> latencies(static_cast<std::size_t>(clients));
     std::atomic<int> ready{0};
     std::atomic<bool> go{false};
     std::vector<std::thread> threads;
     for (int i = 0; i < clients; ++i) {
         threads.emplace_back([&, i] {
-            OdbcConnection c(odbcConnectionString(port, "BANCA", "taquilla", "clave"));
+            OdbcConnection c(odbcConnectionString(port, "BANCA", "taquilla", "clave") + encryption);
             ++ready;
             while (!go)
                 std::this_thread::yield();
@@ -149,9 +154,46 @@ Figures measure(std::uint16_t port, int clients, std::chrono::milliseconds durat
     return {all.size() / seconds, all.empty() ? 0 : all[all.size() / 2]};
 }
 
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Median time of a whole connection (SQLDriverConnect: TCP, PRELOGIN, TLS, LOGIN7) and its end.
+double connectMs(std::uint16_t port, const std::string& encryption, int times) {
+    std::vector<double> ms;
+    for (int i = 0; i < times; ++i) {
+        auto t0 = Clock::now();
+        OdbcConnection c(odbcConnectionString(port, "BANCA", "taquilla", "clave") + encryption);
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    return median(ms);
+}
+
+void tlsFigures(std::uint16_t port) {
+    struct Mode {
+        const char* name;
+        std::string encryption;
+    };
+    const Mode modes[] = {{"clear (Encryption=off)", "Encryption=off;"},
+                          {"login only (Encryption=request)", "Encryption=request;"},
+                          {"TLS 1.2 (Encryption=require)", "Encryption=require;"}};
+    std::printf("\nTLS: FreeTDS against the server with a certificate (EC P-256), loopback\n");
+    std::printf("%-34s | %16s | %22s | %22s\n", "connection", "login median ms", "1 client calls/s, ms",
+                "4 clients calls/s, ms");
+    for (const Mode& m : modes) {
+        double login = connectMs(port, m.encryption, 40);
+        auto one = measure(port, 1, std::chrono::seconds(2), m.encryption);
+        auto four = measure(port, 4, std::chrono::seconds(2), m.encryption);
+        std::printf("%-34s | %16.2f | %12.0f %9.3f | %12.0f %9.3f\n", m.name, login, one.callsPerSecond,
+                    one.medianMs, four.callsPerSecond, four.medianMs);
+    }
+}
+
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const bool onlyTls = argc > 1 && std::string(argv[1]) == "tls";
     namespace fs = std::filesystem;
     fs::path dir = fs::temp_directory_path() / ("tds-bench-" + std::to_string(::getpid()));
     fs::create_directories(dir);
@@ -184,19 +226,27 @@ int main() {
     banca::ServerConfig config;
     config.port = 0;
     config.verbosity = 0;
+    config.tls = banca::tds::demoTlsSettings(dir.string());
     banca::Server server(config, sqliteSessions(sessions));
     server.start();
+    if (onlyTls) {
+        tlsFigures(server.port());
+        server.stop();
+        fs::remove_all(dir);
+        return 0;
+    }
     CannedResponder floor;
 
     std::printf("{call P(?)} through unixODBC + FreeTDS on loopback, 3 s per figure\n");
     std::printf("%8s | %14s %12s | %14s %12s | %s\n", "clients", "server calls/s", "median ms", "floor calls/s",
                 "median ms", "ratio");
     for (int clients : {1, 4, 16}) {
-        auto s = measure(server.port(), clients, std::chrono::seconds(3));
-        auto f = measure(floor.port(), clients, std::chrono::seconds(3));
+        auto s = measure(server.port(), clients, std::chrono::seconds(3), "Encryption=off;");
+        auto f = measure(floor.port(), clients, std::chrono::seconds(3), "Encryption=off;");
         std::printf("%8d | %14.0f %12.3f | %14.0f %12.3f | %.2fx\n", clients, s.callsPerSecond, s.medianMs,
                     f.callsPerSecond, f.medianMs, f.medianMs > 0 ? s.medianMs / f.medianMs : 0.0);
     }
+    tlsFigures(server.port());
     server.stop();
     fs::remove_all(dir);
 }
