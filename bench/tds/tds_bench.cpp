@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sqlite3.h>
@@ -159,35 +160,48 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// Median time of a whole connection (SQLDriverConnect: TCP, PRELOGIN, TLS, LOGIN7) and its end.
-double connectMs(std::uint16_t port, const std::string& encryption, int times) {
-    std::vector<double> ms;
-    for (int i = 0; i < times; ++i) {
-        auto t0 = Clock::now();
-        OdbcConnection c(odbcConnectionString(port, "BANCA", "taquilla", "clave") + encryption);
-        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-    }
-    return median(ms);
-}
-
+// TLS beside clear, measured in turns so that both see the same machine (it is shared): logins
+// (SQLDriverConnect: TCP, PRELOGIN, TLS handshake, LOGIN7) and calls on open connections.
 void tlsFigures(std::uint16_t port) {
     struct Mode {
         const char* name;
         std::string encryption;
+        std::vector<double> loginMs, callMs;
     };
-    const Mode modes[] = {{"clear (Encryption=off)", "Encryption=off;"},
-                          {"login only (Encryption=request)", "Encryption=request;"},
-                          {"TLS 1.2 (Encryption=require)", "Encryption=require;"}};
-    std::printf("\nTLS: FreeTDS against the server with a certificate (EC P-256), loopback\n");
-    std::printf("%-34s | %16s | %22s | %22s\n", "connection", "login median ms", "1 client calls/s, ms",
-                "4 clients calls/s, ms");
-    for (const Mode& m : modes) {
-        double login = connectMs(port, m.encryption, 40);
-        auto one = measure(port, 1, std::chrono::seconds(2), m.encryption);
-        auto four = measure(port, 4, std::chrono::seconds(2), m.encryption);
-        std::printf("%-34s | %16.2f | %12.0f %9.3f | %12.0f %9.3f\n", m.name, login, one.callsPerSecond,
-                    one.medianMs, four.callsPerSecond, four.medianMs);
+    Mode modes[] = {{"clear (Encryption=off)", "Encryption=off;", {}, {}},
+                    {"login only (Encryption=request)", "Encryption=request;", {}, {}},
+                    {"TLS 1.2 (Encryption=require)", "Encryption=require;", {}, {}}};
+    auto since = [](Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); };
+    for (int round = 0; round < 60; ++round)
+        for (Mode& m : modes) {
+            auto t0 = Clock::now();
+            OdbcConnection c(odbcConnectionString(port, "BANCA", "taquilla", "clave") + m.encryption);
+            m.loginMs.push_back(since(t0));
+        }
+    std::vector<std::unique_ptr<OdbcConnection>> open;
+    for (Mode& m : modes)
+        open.push_back(std::make_unique<OdbcConnection>(odbcConnectionString(port, "BANCA", "taquilla", "clave") +
+                                                        m.encryption));
+    auto end = Clock::now() + std::chrono::seconds(4);
+    for (std::int32_t k = 0; Clock::now() < end; ++k)
+        for (std::size_t i = 0; i < open.size(); ++i) {
+            auto t0 = Clock::now();
+            open[i]->execute("{call P(?)}", {{SQL_INTEGER, std::int32_t{1 + k % 100}}});
+            modes[i].callMs.push_back(since(t0));
+        }
+    std::printf("\nTLS: FreeTDS against the server with a certificate (EC P-256), loopback, in turns\n");
+    std::printf("%-34s | %16s %8s | %16s %8s\n", "connection", "login median ms", "ratio", "call median ms",
+                "ratio");
+    const double clearLogin = median(modes[0].loginMs), clearCall = median(modes[0].callMs);
+    for (Mode& m : modes) {
+        double login = median(m.loginMs), call = median(m.callMs);
+        std::printf("%-34s | %16.3f %7.2fx | %16.4f %7.2fx\n", m.name, login, login / clearLogin, call,
+                    call / clearCall);
     }
+    auto four = measure(port, 4, std::chrono::seconds(2), modes[2].encryption);
+    auto fourClear = measure(port, 4, std::chrono::seconds(2), modes[0].encryption);
+    std::printf("4 clients {call P(?)}: TLS %.0f calls/s, median %.3f ms; clear %.0f calls/s, median %.3f ms\n",
+                four.callsPerSecond, four.medianMs, fourClear.callsPerSecond, fourClear.medianMs);
 }
 
 } // namespace
