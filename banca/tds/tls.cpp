@@ -413,22 +413,27 @@ Protection SecureChannel::prelogin(std::span<const std::uint8_t> payload, const 
 }
 
 void SecureChannel::handshake(const TlsContext& tls, std::optional<std::array<std::uint8_t, packetHeaderSize>> first) {
-    std::lock_guard lock(tlsMutex_); // nobody writes before the login: taken for form's sake
-    ERR_clear_error();
-    ssl_ = SSL_new(tls.native());
-    BIO* in = BIO_new(BIO_s_mem());
-    BIO* out = BIO_new(BIO_s_mem());
-    if (!ssl_ || !in || !out) {
-        BIO_free(in);
-        BIO_free(out);
-        throw ProtocolError("TLS: " + opensslErrors());
+    // The lock guards OpenSSL calls only, never a wait on the socket.
+    BIO* in = nullptr;
+    {
+        std::lock_guard lock(tlsMutex_);
+        ERR_clear_error();
+        ssl_ = SSL_new(tls.native());
+        in = BIO_new(BIO_s_mem());
+        BIO* out = BIO_new(BIO_s_mem());
+        if (!ssl_ || !in || !out) {
+            BIO_free(in);
+            BIO_free(out);
+            throw ProtocolError("TLS: " + opensslErrors());
+        }
+        BIO_set_mem_eof_return(in, -1); // an empty input means "wait for more", not end of stream
+        SSL_set_bio(ssl_, in, out);
+        SSL_set_accept_state(ssl_);
     }
-    BIO_set_mem_eof_return(in, -1); // an empty input means "wait for more", not end of stream
-    SSL_set_bio(ssl_, in, out);
-    SSL_set_accept_state(ssl_);
     std::size_t received = 0;
     while (true) {
         // One flight of the client: PRELOGIN packets up to the end of the message.
+        Bytes flight;
         bool last = false;
         while (!last) {
             std::array<std::uint8_t, packetHeaderSize> head{};
@@ -440,20 +445,29 @@ void SecureChannel::handshake(const TlsContext& tls, std::optional<std::array<st
             if (header.type != static_cast<std::uint8_t>(PacketType::Prelogin))
                 throw ProtocolError("packet type " + hexByte(header.type) + " during the TLS handshake");
             std::size_t length = header.length - packetHeaderSize;
-            received += length;
+            received += header.length; // headers count too: empty packets are no way around the limit
             if (received > maxHandshakeBytes)
                 throw ProtocolError("TLS handshake longer than " + std::to_string(maxHandshakeBytes) + " bytes");
-            Bytes data(length);
-            if (!readRaw(data.data(), length))
+            std::size_t at = flight.size();
+            flight.resize(at + length);
+            if (!readRaw(flight.data() + at, length))
                 throw ProtocolError("the client left during the TLS handshake");
-            BIO_write(in, data.data(), static_cast<int>(length));
             last = header.status & statusEndOfMessage;
         }
-        ERR_clear_error();
-        int rc = SSL_do_handshake(ssl_);
-        std::string reason = rc == 1 ? "" : opensslErrors();
-        int error = rc == 1 ? SSL_ERROR_NONE : SSL_get_error(ssl_, rc);
-        Bytes reply = takeOutput(); // the next flight, or the alert that explains a failure
+        int rc = 0, error = SSL_ERROR_NONE;
+        std::string reason;
+        Bytes reply;
+        {
+            std::lock_guard lock(tlsMutex_);
+            BIO_write(in, flight.data(), static_cast<int>(flight.size()));
+            ERR_clear_error();
+            rc = SSL_do_handshake(ssl_);
+            if (rc != 1) {
+                error = SSL_get_error(ssl_, rc); // before the queue is read for the reason
+                reason = opensslErrors();
+            }
+            reply = takeOutput(); // the next flight, or the alert that explains a failure
+        }
         if (!reply.empty() && !writeRaw(preloginPackets(reply)))
             throw ProtocolError("the client left during the TLS handshake");
         if (rc == 1)
@@ -461,6 +475,7 @@ void SecureChannel::handshake(const TlsContext& tls, std::optional<std::array<st
         if (error != SSL_ERROR_WANT_READ)
             throw ProtocolError("TLS handshake failed: " + reason);
     }
+    std::lock_guard lock(tlsMutex_);
     description_ = std::string(SSL_get_version(ssl_)) + " " + SSL_get_cipher_name(ssl_);
 }
 

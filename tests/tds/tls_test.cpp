@@ -4,6 +4,8 @@
 #include "odbc_client.h"
 #include "sqlite_session.h"
 
+#include "banca/contract/contract.h"
+#include "banca/contract/demo_server.h"
 #include "banca/server.h"
 #include "banca/tds/messages.h"
 #include "banca/tds/tls.h"
@@ -371,6 +373,25 @@ TEST(DemoCertificate, MadeOnceWithAPrivateKeyAndReused) {
     auto again = demoTlsSettings(dir.string());
     EXPECT_EQ(readFile(again.certificateFile), certificate);
     EXPECT_NO_THROW(TlsContext(again.certificateFile, again.keyFile));
+    fs::remove_all(dir);
+}
+
+// The demo server inside another process (the terminal's --demo): its own pair, made on the first
+// start; the terminal's "request" encrypts the login, "require" the whole session.
+TEST(DemoCertificate, TheInProcessDemoServerEncryptsWithItsOwnPair) {
+    fs::path dir = fs::temp_directory_path() / ("tds-demo-server-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    {
+        banca::contract::DemoServer demo(dir.string(), 0);
+        EXPECT_TRUE(fs::exists(dir / "tls-key.pem"));
+        for (std::string encryption : {"require", "request"}) {
+            OdbcConnection c(odbcConnectionString(demo.port(), banca::contract::demo::kDatabase,
+                                                  banca::contract::demo::kAdminLogin,
+                                                  banca::contract::demo::kAdminPassword) +
+                             "Encryption=" + encryption + ";");
+            EXPECT_EQ(c.execute("select 40 + 2 as n").at(0).rows.at(0).at(0), "42") << encryption;
+        }
+    }
     fs::remove_all(dir);
 }
 
