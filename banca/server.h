@@ -13,6 +13,7 @@
 
 #include "banca/engine/engine.h"
 #include "banca/tds/log.h"
+#include "banca/tds/tls.h"
 
 #include <chrono>
 #include <cstddef>
@@ -46,7 +47,7 @@ struct ServerLimits {
 };
 
 struct ServerConfig {
-    std::string listenAddress = "127.0.0.1"; // the protocol runs without TLS: loopback unless told
+    std::string listenAddress = "127.0.0.1"; // beyond loopback, start() needs TLS or tls.allowClearText
     std::uint16_t port = 1433;               // 0 = any free port
     int verbosity = 1;                       // 0 quiet, 1 sessions and errors, 2 requests, 3 packets
     std::string statementLogPath;            // every batch and RPC received, one line each ("" = off)
@@ -54,6 +55,9 @@ struct ServerConfig {
     std::vector<tds::MaskedParameter> maskedParameters = {{"RULET_CONTROL_LOGIN_TAQUILLA_250801", 3}};
     std::size_t maxMessageBytes = 16 * 1024 * 1024; // a larger request ends its session
     ServerLimits limits;
+    // Certificate and key, and who must encrypt: everyone when required, clients beyond loopback
+    // unless allowClearText. Without a certificate PRELOGIN answers "not supported".
+    tds::TlsSettings tls;
 };
 
 // What a client's LOGIN7 asks for.

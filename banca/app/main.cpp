@@ -198,10 +198,13 @@ int serve(const app::Options& o, const app::Settings& settings) {
     std::string clockSetting = house.clockSetting();
     contract::applyClockSetting(engine->clock(), clockSetting);
 
-    if (o.listen != "127.0.0.1" && o.listen != "localhost" && o.listen != "::1")
-        std::fprintf(stderr, "zentavo-banca: warning: listening on %s without TLS: logins and data cross the network "
-                             "in the clear\n", o.listen.c_str());
     ServerConfig config;
+    config.tls = settings.tls;
+    if (o.demo && !config.tls.enabled()) {
+        const auto demo = tds::demoTlsSettings(o.dataDir);
+        config.tls.certificateFile = demo.certificateFile;
+        config.tls.keyFile = demo.keyFile;
+    }
     config.listenAddress = o.listen;
     config.port = static_cast<std::uint16_t>(o.port);
     config.verbosity = o.verbosity;
@@ -211,6 +214,9 @@ int serve(const app::Options& o, const app::Settings& settings) {
     server.start();
     std::printf("zentavo-banca listening on %s port %u, database %s\n", o.listen.c_str(), server.port(),
                 database.c_str());
+    if (config.tls.enabled())
+        std::printf("TLS certificate %s%s\n", config.tls.certificateFile.c_str(),
+                    config.tls.required ? " (every client must encrypt)" : "");
     std::fflush(stdout);
 
     std::unique_ptr<app::DirIpEndpoint> dirIp;

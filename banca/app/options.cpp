@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <cctype>
 #include <cstdio>
@@ -33,6 +34,13 @@ int number(const std::string& option, const std::string& value, int low, int hig
     } catch (const std::exception&) {
     }
     throw std::runtime_error(option + ": expected a number from " + std::to_string(low) + " to " + std::to_string(high));
+}
+
+bool yesNo(const std::string& option, const std::string& value) {
+    const std::string v = lower(value);
+    if (v == "yes" || v == "true" || v == "on" || v == "1") return true;
+    if (v == "no" || v == "false" || v == "off" || v == "0") return false;
+    throw std::runtime_error(option + ": expected yes or no");
 }
 
 std::vector<std::string> split(const std::string& list) {
@@ -171,6 +179,23 @@ Settings loadSettings(const Options& options) {
         s.contract.verifiedLoginLifetime = std::chrono::minutes(number("lockout.remember_minutes", n, 0, 1440));
     get("server", "database", s.contract.salesDatabase);
     readLimits(options.configPath, ini, s.limits);
+    // Certificate and key paths are relative to the settings file's folder.
+    const auto besideSettings = [&](const std::string& path) {
+        if (path.empty()) return path;
+        return (std::filesystem::path(options.configPath).parent_path() / path).lexically_normal().string();
+    };
+    get("tls", "certificate", s.tls.certificateFile);
+    get("tls", "key", s.tls.keyFile);
+    s.tls.certificateFile = besideSettings(s.tls.certificateFile);
+    s.tls.keyFile = besideSettings(s.tls.keyFile);
+    if (s.tls.certificateFile.empty() != s.tls.keyFile.empty())
+        throw std::runtime_error(options.configPath + ": [tls] needs both certificate and key");
+    n.clear();
+    get("tls", "required", n);
+    if (!n.empty()) s.tls.required = yesNo("tls.required", n);
+    n.clear();
+    get("tls", "allow_clear_text", n);
+    if (!n.empty()) s.tls.allowClearText = yesNo("tls.allow_clear_text", n);
     if (const auto house = ini.find("house"); house != ini.end()) s.house = house->second;
     for (const auto* v : {&s.engine.terminalLogin, &s.engine.terminalPassword, &s.engine.adminLogin,
                           &s.engine.adminPassword})
@@ -185,11 +210,11 @@ void printHelp() {
 
 Serve:
   zentavo-banca [options]
-    --listen ADDR         address to listen on (default 127.0.0.1; the protocol runs without TLS)
+    --listen ADDR         address to listen on (default 127.0.0.1; beyond it clients must use TLS, see [tls])
     --port N              TCP port (default 1433; 0 = any free port, printed)
     --data DIR            folder of the database files (default ./banca-data)
-    --demo                create or reuse the demo database %s in DIR
-    --config FILE         settings: [logins] [master] [lockout] [limits] [house] [server] (see README)
+    --demo                create or reuse the demo database %s and a self-signed TLS pair in DIR
+    --config FILE         settings: [logins] [master] [lockout] [limits] [house] [server] [tls] (see README)
     -v, --verbose         more log lines (repeat for more)
     --statement-log FILE  every batch and procedure call received, one line each
     --http-port N         also serve DirIP.txt (the server address) over HTTP on 127.0.0.1:N

@@ -2,6 +2,7 @@
 // Command line and settings file of zentavo-banca.
 #include "banca/contract/contract.h"
 #include "banca/server.h"
+#include "banca/tds/tls.h"
 
 #include <map>
 #include <optional>
@@ -35,6 +36,7 @@ struct Settings {
     contract::ContractSettings contract;
     std::map<std::string, std::string> house; // [house] keys applied to the sales database at start
     ServerLimits limits;                       // [limits], and [logins] admin_loopback_only
+    tds::TlsSettings tls;                      // [tls]; the demo makes its own pair when none is set
 };
 // Demo values unless the file says otherwise; without --demo the file must name the logins.
 Settings loadSettings(const Options& options);

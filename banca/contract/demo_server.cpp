@@ -25,6 +25,7 @@ DemoServer::DemoServer(const std::string& dataDir, std::uint16_t port)
     ServerConfig listener;
     listener.port = port;
     listener.verbosity = 0;
+    listener.tls = tds::demoTlsSettings(dataDir); // a self-signed pair, made on the first start
     server_ = std::make_unique<Server>(listener, engine_);
     server_->start();
 }

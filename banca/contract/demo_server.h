@@ -1,7 +1,8 @@
 #pragma once
 // The demo central server inside another process (the terminal's --demo, its tests): the demo
 // databases in a folder (created on first use, reused afterwards), the contract with the demo
-// settings, and a TDS listener on 127.0.0.1. Plain C++: Qt code can include it as it is.
+// settings, and a TDS listener on 127.0.0.1 with a self-signed TLS certificate made in the same
+// folder on first use (clients that ask for encryption get it). Plain C++: Qt code can include it as it is.
 //
 //   banca::contract::DemoServer server(dataDir, 0);   // listening when it returns
 //   connect to 127.0.0.1:server.port(), database demo::kDatabase, demo::kTerminalLogin ...

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace banca::tds {
 
@@ -24,22 +25,6 @@ constexpr std::size_t minPacketSize = 512, maxPacketSize = 32767, defaultPacketS
 struct ConnectionClosed : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
-
-bool recvExact(int socket, std::uint8_t* out, std::size_t n) {
-    while (n > 0) {
-        ssize_t got = ::recv(socket, out, n, 0);
-        if (got == 0)
-            return false;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        out += got;
-        n -= static_cast<std::size_t>(got);
-    }
-    return true;
-}
 
 std::string upper(std::string_view s) {
     std::string u(s);
@@ -142,7 +127,7 @@ std::optional<bool> endsTransaction(std::string_view sql) {
 } // namespace
 
 Connection::Connection(int socket, std::uint32_t id, Peer peer, ConnectionServices services)
-    : socket_(socket), id_(id), peer_(std::move(peer)), services_(services) {}
+    : socket_(socket), channel_(socket), id_(id), peer_(std::move(peer)), services_(services) {}
 
 Connection::~Connection() {
     stop();
@@ -187,10 +172,11 @@ void Connection::readLoop() {
         bool loginSize = true;
         std::array<std::uint8_t, packetHeaderSize> head{};
         Bytes payload;
-        while (recvExact(socket_, head.data(), head.size())) {
+        bool first = true;
+        while (channel_.read(head.data(), head.size())) {
             auto header = parsePacketHeader(head);
             payload.resize(header.length - packetHeaderSize);
-            if (!recvExact(socket_, payload.data(), payload.size())) {
+            if (!channel_.read(payload.data(), payload.size())) {
                 reason = "client left in the middle of a packet";
                 break;
             }
@@ -206,6 +192,14 @@ void Connection::readLoop() {
             auto message = assembler.add(header, payload);
             if (!message)
                 continue;
+            // TLS: the first PRELOGIN is answered here, so that the handshake it starts is over
+            // before the next read.
+            if (std::exchange(first, false) && message->type == PacketType::Prelogin) {
+                Protection p = channel_.prelogin(message->payload, services_.tls, tlsRequired());
+                log(2, "PRELOGIN: " + protectionName(p) +
+                           (channel_.description().empty() ? "" : " (" + channel_.description() + ")"));
+                continue;
+            }
             std::unique_lock lock(mutex_);
             if (message->type == PacketType::Attention) {
                 attention_ = true;
@@ -337,17 +331,14 @@ void Connection::send(const Bytes& message) {
     Bytes packets;
     packets.reserve(message.size() + (message.size() / (packetSize_ - packetHeaderSize) + 1) * packetHeaderSize);
     appendPackets(packets, message, packetSize_, static_cast<std::uint16_t>(id_));
-    const std::uint8_t* p = packets.data();
-    std::size_t left = packets.size();
-    while (left > 0) {
-        ssize_t sent = ::send(socket_, p, left, MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent <= 0)
-            throw ConnectionClosed("cannot write to the client");
-        p += sent;
-        left -= static_cast<std::size_t>(sent);
-    }
+    if (!channel_.write(packets))
+        throw ConnectionClosed("cannot write to the client");
+}
+
+// TLS: everyone when the settings say so; clients beyond this machine unless clear text is allowed.
+bool Connection::tlsRequired() const {
+    const TlsSettings& tls = services_.config.tls;
+    return tls.required || (!tls.allowClearText && !channel_.peerIsLoopback());
 }
 
 template <class F> Outcome Connection::interruptible(F&& call) {
@@ -384,8 +375,7 @@ template <class F> Outcome Connection::interruptible(F&& call) {
 void Connection::handle(const Message& m) {
     if (!session_) {
         if (m.type == PacketType::Prelogin) {
-            checkPrelogin(m.payload);
-            send(preloginReply());
+            throw ProtocolError("PRELOGIN after the start of the connection"); // the first is the reader's
         } else if (m.type == PacketType::Login7) {
             login(m);
         } else {
@@ -461,6 +451,8 @@ void Connection::login(const Message& m) {
                                    " is not supported (7.2 to 7.4 are).", 14));
     if (request.integratedSecurity)
         refuse(SqlError(18456, "Login failed: integrated security is not supported.", 14));
+    if (channel_.protection() != Protection::Full && tlsRequired())
+        refuse(SqlError(18456, "Login failed: this server accepts only encrypted connections (TLS).", 14));
     // Too many failed logins from this address, or for this name: refused without a look.
     if (auto wait = services_.logins.locked(peer_.address, request.userName); wait.count() > 0)
         refuse(SqlError(18456, "Login failed for user '" + request.userName +

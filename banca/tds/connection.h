@@ -7,6 +7,7 @@
 #include "banca/tds/limits.h"
 #include "banca/tds/log.h"
 #include "banca/tds/messages.h"
+#include "banca/tds/tls.h"
 #include "banca/tds/tokens.h"
 
 #include <atomic>
@@ -29,6 +30,7 @@ struct ConnectionServices {
     Logger& log;
     StatementLog& statements;
     LoginThrottle& logins;
+    const TlsContext* tls = nullptr; // nothing: the server has no certificate
 };
 
 // Who is at the other end.
@@ -70,8 +72,10 @@ private:
     void send(const Bytes& message);
     void acknowledgeAttention();
     void log(int level, const std::string& text);
+    bool tlsRequired() const;
 
     int socket_; // closed by the session thread, under mutex_, once the reader has ended
+    SecureChannel channel_; // the socket's bytes, clear or encrypted as PRELOGIN agreed
     std::uint32_t id_;
     Peer peer_;
     ConnectionServices services_;

@@ -65,8 +65,8 @@ std::vector<Message> splitMessages(std::span<const std::uint8_t> stream, std::si
 
 // Checks the option table; the answer does not depend on what the client asked.
 void checkPrelogin(std::span<const std::uint8_t> payload);
-// VERSION, ENCRYPTION = not supported, INSTOPT, THREADID (empty), MARS off.
-Bytes preloginReply();
+// VERSION, ENCRYPTION (0x02: not supported), INSTOPT, THREADID (empty), MARS off.
+Bytes preloginReply(std::uint8_t encryption = 0x02);
 
 // ---------------------------------------------------------------- LOGIN7
 

@@ -25,6 +25,7 @@ struct Server::Impl {
     SessionFactory sessions;
     tds::Logger log;
     tds::StatementLog statements;
+    std::unique_ptr<tds::TlsContext> tls; // loaded by start() when a certificate is set
     int listener = -1;
     int wake[2] = {-1, -1}; // stop() writes here to end the accept loop
     std::uint16_t port = 0;
@@ -107,6 +108,13 @@ void Server::Impl::bindAndListen() {
     if (int rc = getaddrinfo(config.listenAddress.c_str(), service.c_str(), &hints, &found); rc != 0)
         throw std::runtime_error("cannot resolve " + config.listenAddress + ": " + gai_strerror(rc));
     std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> owner(found, freeaddrinfo);
+    // TLS: beyond this machine every client encrypts, unless clear text is allowed outright.
+    sockaddr_storage wanted{};
+    std::memcpy(&wanted, found->ai_addr, std::min<std::size_t>(found->ai_addrlen, sizeof wanted));
+    if (!isLoopback(wanted) && !tls && !config.tls.allowClearText)
+        throw std::runtime_error("listening on " + config.listenAddress +
+                                 " beyond this machine needs TLS: set [tls] certificate and key, or allow clear "
+                                 "text with [tls] allow_clear_text = yes");
     listener = ::socket(found->ai_family, found->ai_socktype | SOCK_CLOEXEC, found->ai_protocol);
     if (listener < 0)
         throw systemError("cannot create a socket");
@@ -124,9 +132,11 @@ void Server::Impl::bindAndListen() {
     ::getsockname(listener, reinterpret_cast<sockaddr*>(&bound), &len);
     port = ntohs(bound.ss_family == AF_INET ? reinterpret_cast<sockaddr_in*>(&bound)->sin_port
                                             : reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port);
-    if (!isLoopback(bound))
-        log.write(0, "WARNING: listening on " + describe(bound) +
-                         " beyond this machine; the protocol runs without encryption");
+    if (!isLoopback(bound)) {
+        if (config.tls.allowClearText && !config.tls.required)
+            log.write(0, "WARNING: listening on " + describe(bound) + " beyond this machine; clients " +
+                             (tls ? "may connect without TLS" : "connect without TLS (no certificate)"));
+    }
     log.write(1, "listening on " + describe(bound));
 }
 
@@ -213,7 +223,7 @@ void Server::Impl::accept() {
     timeval sendTimeout{static_cast<time_t>(sendMs / 1000), static_cast<suseconds_t>((sendMs % 1000) * 1000)};
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
     auto c = std::make_unique<tds::Connection>(fd, ++lastId, from,
-                                               tds::ConnectionServices{config, sessions, log, statements, logins});
+                                               tds::ConnectionServices{config, sessions, log, statements, logins, tls.get()});
     c->start();
     connections.push_back(std::move(c));
 }
@@ -226,6 +236,10 @@ Server::~Server() { stop(); }
 void Server::start() {
     if (impl_->acceptor.joinable())
         return;
+    if (impl_->config.tls.enabled() && !impl_->tls)
+        impl_->tls = std::make_unique<tds::TlsContext>(impl_->config.tls.certificateFile, impl_->config.tls.keyFile);
+    if (impl_->config.tls.required && !impl_->tls)
+        throw std::runtime_error("[tls] required needs a certificate and a key");
     impl_->bindAndListen();
     if (::pipe2(impl_->wake, O_CLOEXEC) != 0)
         throw systemError("cannot create a pipe");

@@ -1,6 +1,9 @@
 // Round trips of `{call P(?)}` through unixODBC + FreeTDS on loopback: the server (P reads
 // one row from a SQLite table) beside a canned-answer responder that does no work at all
-// (the floor of the client path), for 1, 4 and 16 concurrent clients.
+// (the floor of the client path), for 1, 4 and 16 concurrent clients. Then TLS: the time of a
+// whole login (connect, PRELOGIN, handshake, LOGIN7) and of a call, encrypted beside clear.
+//   tds_bench        everything
+//   tds_bench tls    only the TLS figures
 
 #include "../../tests/tds/odbc_client.h"
 #include "../../tests/tds/sqlite_session.h"
@@ -15,10 +18,12 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sqlite3.h>
 #include <sys/socket.h>
+#include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -116,14 +121,15 @@ struct Figures {
     double medianMs;
 };
 
-Figures measure(std::uint16_t port, int clients, std::chrono::milliseconds duration) {
+Figures measure(std::uint16_t port, int clients, std::chrono::milliseconds duration,
+                const std::string& encryption = "") {
     std::vector<std::vector<double>> latencies(static_cast<std::size_t>(clients));
     std::atomic<int> ready{0};
     std::atomic<bool> go{false};
     std::vector<std::thread> threads;
     for (int i = 0; i < clients; ++i) {
         threads.emplace_back([&, i] {
-            OdbcConnection c(odbcConnectionString(port, "BANCA", "taquilla", "clave"));
+            OdbcConnection c(odbcConnectionString(port, "BANCA", "taquilla", "clave") + encryption);
             ++ready;
             while (!go)
                 std::this_thread::yield();
@@ -149,9 +155,59 @@ Figures measure(std::uint16_t port, int clients, std::chrono::milliseconds durat
     return {all.size() / seconds, all.empty() ? 0 : all[all.size() / 2]};
 }
 
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// TLS beside clear, measured in turns so that both see the same machine (it is shared): logins
+// (SQLDriverConnect: TCP, PRELOGIN, TLS handshake, LOGIN7) and calls on open connections.
+void tlsFigures(std::uint16_t port) {
+    struct Mode {
+        const char* name;
+        std::string encryption;
+        std::vector<double> loginMs, callMs;
+    };
+    Mode modes[] = {{"clear (Encryption=off)", "Encryption=off;", {}, {}},
+                    {"login only (Encryption=request)", "Encryption=request;", {}, {}},
+                    {"TLS 1.2 (Encryption=require)", "Encryption=require;", {}, {}}};
+    auto since = [](Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); };
+    for (int round = 0; round < 60; ++round)
+        for (Mode& m : modes) {
+            auto t0 = Clock::now();
+            OdbcConnection c(odbcConnectionString(port, "BANCA", "taquilla", "clave") + m.encryption);
+            m.loginMs.push_back(since(t0));
+        }
+    std::vector<std::unique_ptr<OdbcConnection>> open;
+    for (Mode& m : modes)
+        open.push_back(std::make_unique<OdbcConnection>(odbcConnectionString(port, "BANCA", "taquilla", "clave") +
+                                                        m.encryption));
+    auto end = Clock::now() + std::chrono::seconds(4);
+    for (std::int32_t k = 0; Clock::now() < end; ++k)
+        for (std::size_t i = 0; i < open.size(); ++i) {
+            auto t0 = Clock::now();
+            open[i]->execute("{call P(?)}", {{SQL_INTEGER, std::int32_t{1 + k % 100}}});
+            modes[i].callMs.push_back(since(t0));
+        }
+    std::printf("\nTLS: FreeTDS against the server with a certificate (EC P-256), loopback, in turns\n");
+    std::printf("%-34s | %16s %8s | %16s %8s\n", "connection", "login median ms", "ratio", "call median ms",
+                "ratio");
+    const double clearLogin = median(modes[0].loginMs), clearCall = median(modes[0].callMs);
+    for (Mode& m : modes) {
+        double login = median(m.loginMs), call = median(m.callMs);
+        std::printf("%-34s | %16.3f %7.2fx | %16.4f %7.2fx\n", m.name, login, login / clearLogin, call,
+                    call / clearCall);
+    }
+    auto four = measure(port, 4, std::chrono::seconds(2), modes[2].encryption);
+    auto fourClear = measure(port, 4, std::chrono::seconds(2), modes[0].encryption);
+    std::printf("4 clients {call P(?)}: TLS %.0f calls/s, median %.3f ms; clear %.0f calls/s, median %.3f ms\n",
+                four.callsPerSecond, four.medianMs, fourClear.callsPerSecond, fourClear.medianMs);
+}
+
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const bool onlyTls = argc > 1 && std::string(argv[1]) == "tls";
     namespace fs = std::filesystem;
     fs::path dir = fs::temp_directory_path() / ("tds-bench-" + std::to_string(::getpid()));
     fs::create_directories(dir);
@@ -184,19 +240,27 @@ int main() {
     banca::ServerConfig config;
     config.port = 0;
     config.verbosity = 0;
+    config.tls = banca::tds::demoTlsSettings(dir.string());
     banca::Server server(config, sqliteSessions(sessions));
     server.start();
+    if (onlyTls) {
+        tlsFigures(server.port());
+        server.stop();
+        fs::remove_all(dir);
+        return 0;
+    }
     CannedResponder floor;
 
     std::printf("{call P(?)} through unixODBC + FreeTDS on loopback, 3 s per figure\n");
     std::printf("%8s | %14s %12s | %14s %12s | %s\n", "clients", "server calls/s", "median ms", "floor calls/s",
                 "median ms", "ratio");
     for (int clients : {1, 4, 16}) {
-        auto s = measure(server.port(), clients, std::chrono::seconds(3));
-        auto f = measure(floor.port(), clients, std::chrono::seconds(3));
+        auto s = measure(server.port(), clients, std::chrono::seconds(3), "Encryption=off;");
+        auto f = measure(floor.port(), clients, std::chrono::seconds(3), "Encryption=off;");
         std::printf("%8d | %14.0f %12.3f | %14.0f %12.3f | %.2fx\n", clients, s.callsPerSecond, s.medianMs,
                     f.callsPerSecond, f.medianMs, f.medianMs > 0 ? s.medianMs / f.medianMs : 0.0);
     }
+    tlsFigures(server.port());
     server.stop();
     fs::remove_all(dir);
 }

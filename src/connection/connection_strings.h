@@ -38,8 +38,9 @@ enum class ConnectionBuilder { Login, Reconectar, ReconectarTaquilla };
 
 QString adoConnectionString(ConnectionBuilder builder, const TerminalState& state);
 
-// The ODBC driver and whether the connection asks for TLS (FreeTDS's Encryption=). The
-// embedded server speaks plain TDS and answers "not supported", which "request" accepts.
+// The ODBC driver and whether the connection asks for TLS (FreeTDS's Encryption=). Against the
+// embedded server with a certificate (the demo's), "request" encrypts the login only and
+// "require" the whole session; without one it answers "not supported", which "request" accepts.
 struct DriverSettings {
     enum class Encryption { Off, Request, Require };
     QString driver = QStringLiteral("FreeTDS");

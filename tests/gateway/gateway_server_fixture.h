@@ -38,7 +38,8 @@ inline banca::ResultSet oneColumn(std::string name, banca::SqlType type, std::ve
 // The test's server: the procedures below, the terminal login and one database.
 class Central {
 public:
-    Central() {
+    // requireTls: a self-signed certificate in the server's folder, and every client must encrypt.
+    explicit Central(bool requireTls = false) : requireTls_(requireTls) {
         const std::string path = dir_.path().toStdString() + "/LOTERIA.sqlite";
         sqlite3* db = nullptr;
         sqlite3_open(path.c_str(), &db);
@@ -92,6 +93,10 @@ public:
         banca::ServerConfig config;
         config.port = port_;
         config.verbosity = 0;
+        if (requireTls_) {
+            config.tls = banca::tds::demoTlsSettings(dir_.path().toStdString());
+            config.tls.required = true;
+        }
         server_ = std::make_unique<banca::Server>(config, engine_);
         server_->start();
         port_ = server_->port();
@@ -104,6 +109,7 @@ public:
     std::atomic<int> swend{0};
 
 private:
+    bool requireTls_;
     QTemporaryDir dir_;
     std::shared_ptr<banca::Engine> engine_;
     std::unique_ptr<banca::Server> server_;

@@ -98,3 +98,28 @@ TEST_F(GatewayTest, FailuresCarrySqlStateAndNeverTheSecrets) {
         EXPECT_TRUE(gateway.rs().isOpen());
     }
 }
+
+// The installation's database/encryption = require (Encryption=require) against a server that
+// accepts only encrypted sessions: the terminal's whole ODBC path inside TLS.
+TEST(GatewayTls, EncryptionRequiredCallsAndReconnects) {
+    Central central(true);
+    TerminalState state;
+    state.WServidor = QStringLiteral("127.0.0.1:%1,1433").arg(central.port());
+    state.WBaseDatos = QStringLiteral("LOTERIA");
+    state.WDbUsuario = QStringLiteral("taquilla");
+    state.WDbClave = QString::fromUtf8(Central::kPassword);
+    DriverSettings driver;
+    driver.encryption = DriverSettings::Encryption::Require;
+    Gateway gateway;
+    for (int round = 0; round < 2; ++round) {
+        gateway.connect(odbcConnectionString(state, driver));
+        gateway.callProcedure(QStringLiteral("PRUEBA_TIPOS"),
+                              {Param::integer(round), Param::text(QString(5000, QLatin1Char('z')))});
+        Recordset& rs = gateway.rs();
+        ASSERT_EQ(rs.recordCount(), 2);
+        EXPECT_EQ(rs.field(QStringLiteral("valor")).toString(), QString::number(round));
+        rs.moveNext();
+        EXPECT_EQ(rs.field(QStringLiteral("valor")).toString(), QString(5000, QLatin1Char('z')));
+        gateway.disconnect();
+    }
+}

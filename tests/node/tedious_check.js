@@ -1,17 +1,21 @@
 // Node's tedious against the server: log in, run a batch, call a procedure, survive a
-// cancelled request. Usage: node tedious_check.js <port>. Exit code 0 when all went well.
+// cancelled request. Usage: node tedious_check.js <port> [clear|tls|refused]. Exit code 0 when
+// all went well. tls: encrypt (the server's certificate is self-signed, so it is trusted as it
+// is); refused: a client without encryption must be turned away by a server that requires it.
 'use strict';
 const { Connection, Request, TYPES } = require('tedious');
 
 const port = Number(process.argv[2]);
+const mode = process.argv[3] || 'clear';
 
 function connect() {
   return new Promise((resolve, reject) => {
     const connection = new Connection({
       server: '127.0.0.1',
       authentication: { type: 'default', options: { userName: 'taquilla', password: 'clave' } },
-      options: { port, database: 'BANCA', encrypt: false, tdsVersion: '7_4', requestTimeout: 1000,
-                 connectTimeout: 5000, rowCollectionOnRequestCompletion: true },
+      options: { port, database: 'BANCA', encrypt: mode === 'tls', trustServerCertificate: mode === 'tls',
+                 tdsVersion: '7_4', requestTimeout: 1000, connectTimeout: 5000,
+                 rowCollectionOnRequestCompletion: true },
     });
     connection.on('connect', (err) => (err ? reject(err) : resolve(connection)));
     connection.connect();
@@ -40,6 +44,17 @@ function expectEqual(actual, expected, what) {
 }
 
 async function main() {
+  if (mode === 'refused') {
+    let refusal = null;
+    try {
+      (await connect()).close();
+    } catch (err) {
+      refusal = err.code;
+    }
+    expectEqual(refusal, 'EENCRYPT', 'clear connection to a server that requires encryption');
+    console.log('tedious: refused as expected');
+    return;
+  }
   const connection = await connect();
   const batch = await run(connection, (done) => new Request("select 1 as uno; select 'dos' as dos, 2.5 as real", done));
   expectEqual(batch, [[{ uno: 1 }], [{ dos: 'dos', real: 2.5 }]], 'batch');
@@ -75,7 +90,7 @@ async function main() {
   expectEqual(after, [[{ tres: 3 }]], 'after the cancel');
 
   connection.close();
-  console.log('tedious: all checks passed');
+  console.log(`tedious (${mode}): all checks passed`);
 }
 
 main().catch((err) => {
