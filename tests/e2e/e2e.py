@@ -25,6 +25,7 @@ import datetime
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import time
@@ -51,6 +52,7 @@ class Operator:
         self.today = today_in()
         self.tickets = {}  # name -> (number, serial, draw)
         self.ignored = []  # boxes of the screen that change by themselves (counters, the cursor)
+        self.broken = False  # the sale screen could not be brought back: the next steps cannot run
 
     # ------------------------------------------------------------------ the screen
 
@@ -121,7 +123,7 @@ class Operator:
         raise Failure("the sale screen cannot be brought back")
 
     def find_label(self, word, region, shot=None):
-        """The centre of the first text on the screen (inside region) that starts with `word`, as
+        """The centre of the first text on the screen (inside region) that contains `word`, as
         read by OCR (tesseract), or None. Buttons are found by their captions, wherever the
         window's layout puts them."""
         shot = shot or self.shot()
@@ -132,7 +134,7 @@ class Operator:
                                timeout=60).stdout
         for line in words.splitlines()[1:]:
             cells = line.split("\t")
-            if len(cells) == 12 and cells[11].strip().startswith(word):
+            if len(cells) == 12 and word in cells[11]:
                 left, top, width, height = (int(v) for v in cells[6:10])
                 return region[0] + (left + width // 2) // 2, region[1] + (top + height // 2) // 2
         return None
@@ -150,26 +152,57 @@ class Operator:
         return (left, top, right - left + 1, self.main.y + self.main.height - top)
 
     def recover(self):
-        """After a failed scenario: message boxes and modal windows closed, the sale screen
-        brought back, so that the next scenario starts from it."""
-        try:
-            for _ in range(5):
-                if not self.t.dialogs():
-                    break
-                self.key("Escape")
-                time.sleep(0.5)
-            self.back_to_sale_screen()
-        except Failure as error:
-            print(f"        the sale screen could not be brought back: {error}", flush=True)
+        """After a failed step: message boxes and modal windows closed, frames left closed with
+        their close box, the sale screen brought back (F1), so that the next step starts from it."""
+        for _ in range(4):
+            if not self.t.dialogs():
+                break
+            self.key("Escape")
+            time.sleep(0.4)
+        for attempt in range(5):
+            try:
+                screen = self.settle(timeout=3)
+            except Failure:
+                screen = self.shot()
+            if self.sale_screen_alone(self.home, screen):
+                self.home = screen
+                return True
+            title = self.active_title_bar(screen)
+            if title and attempt < 2:
+                self.click_close_box(title)
+            else:
+                self.key("Escape")  # the active child closes (the sale screen too: F1 opens it again)
+                time.sleep(0.3)
+                self.key("F1")
+            time.sleep(0.3)
+        print("        the sale screen could not be brought back", flush=True)
+        self.broken = True
+        return False
 
-    def active_title_bar(self, screen):
-        """(left, top, right) of the highest active title bar of a child window (blue, at least
-        200 pixels long) below the menu bar, or None."""
-        x0, y0, w, h = self.region()
-        for y in range(y0 + 20, y0 + h):
-            blue = [x for x in range(x0, x0 + w)
+    def sale_screen_alone(self, before, screen=None):
+        """No child window's title bar and no top-level window other than the main window is on
+        the screen; the sale screen's own changes (a list's colours, a field's focus) may differ
+        from `before`."""
+        screen = screen or self.shot()
+        if self.t.dialogs() or self.active_title_bar(screen, before):
+            return False
+        box, area = self.changed(before, screen)
+        # A frame without a title bar would still change a wide, tall block of the screen.
+        return area < WINDOW_CHANGE or box[3] < 40 or area < 0.5 * box[2] * box[3]
+
+    def active_title_bar(self, screen, since=None):
+        """(left, top, right) of the highest active title bar of a child window (a row of at
+        least 40 blue pixels) below the menu bar that is not on the sale screen alone (`since`,
+        by default the sale screen as it was after the login), or None."""
+        since = since or self.home
+        changed = {y: (first, last) for y, first, last in since.spans(screen, self.region())}
+        for y in sorted(changed):
+            if y < self.main.y + 20:
+                continue
+            first, last = changed[y]
+            blue = [x for x in range(first, last + 1)
                     if (lambda r, g, b: b >= 170 and r <= 90 and 120 <= g <= 175)(*screen.pixel(x, y))]
-            if len(blue) >= 200:
+            if len(blue) >= 40:
                 return blue[0], y, blue[-1]
         return None
 
@@ -314,13 +347,26 @@ def first_login_binds_the_machine(op):
     op.main = t.main_window()
     op.settle()
     op.calibrate()
+    op.home = op.shot()
+
+
+FOCUS = "the keyboard focus on the main window without a window manager"
+
+
+@scenario("sale", needs=FOCUS)
+@scenario("windows", needs=FOCUS)
+def the_sale_screen_has_the_keyboard_after_the_login(op):
+    """The main window fills the screen and has the focus; the sale screen answers its keys."""
+    m = op.main
+    if m.width < 1300 or m.height < 700:
+        raise Failure(f"the main window is not maximised: {m}")
     op.check_sale_screen_focus("after the login", same=False)
     op.home = op.settle()
     if op.pictures:
         op.pictures_main = op.shot()
 
 
-@scenario("sale")
+@scenario("sale", needs=FOCUS)
 def sale_on_the_demo_printer(op):
     """Desk 00010101 prints on "WINDOW", the system printer: with no printer queue the demo's
     printer writes the ticket as a PDF file into C:/IMPRESORA."""
@@ -339,7 +385,7 @@ def sale_on_the_demo_printer(op):
     op.printed_pdf = pdf
 
 
-@scenario("sale")
+@scenario("sale", needs=FOCUS)
 def sale_on_a_file_channel(op):
     """F7, the desk's print channel C:/TICKET.TXT typed in "Vigente", Enter ("Actualizar");
     the next sale is written to that file."""
@@ -364,7 +410,7 @@ def sale_on_a_file_channel(op):
     op.tickets["file"] = (number, rows[0][0], rows[0][2])
 
 
-@scenario("sale")
+@scenario("sale", needs=FOCUS)
 def payment_of_a_winning_ticket(op):
     """The result of the printed ticket's draw is posted (LEON, 05); F2, the ticket and its
     serial, Enter on "Actualizar Pago"."""
@@ -389,7 +435,7 @@ def payment_of_a_winning_ticket(op):
     wait_for("the payment on the server", lambda: op.ticket(number)[0][1] == 3, 10)
 
 
-@scenario("sale")
+@scenario("sale", needs=FOCUS)
 def cancellation_of_the_last_ticket(op):
     """A new sale (the next RULETA ACTIVA draw: LOTTO ACTIVO 12 PM has its result now); F3
     proposes it; Enter looks it up, Enter on "ANULAR TICKET" cancels it."""
@@ -406,7 +452,7 @@ def cancellation_of_the_last_ticket(op):
     wait_for("the cancellation on the server", lambda: op.ticket(number)[0][1] == 1, 10)
 
 
-@scenario("sale")
+@scenario("sale", needs=FOCUS)
 def a_report_printed(op):
     """F6, the lottery results of the day, printed on the desk's channel (C:/TICKET.TXT)."""
     op.settle()
@@ -417,6 +463,176 @@ def a_report_printed(op):
     op.wait_change(before, "the results window")
     op.click_label("Imprimir", op.child_region(op.settle()))
     wait_for("the printed report", lambda: ticket_file.exists() and ticket_file.stat().st_mtime != stamp, 15)
+
+
+# ------------------------------------------------------------------ every window, every way
+
+# The child windows: name, F-key (or None), menu (top, item) or None, sale screen button (its
+# caption as read on the screen) or None, and whether its exit button reads "Salir".
+CHILD_WINDOWS = [
+    ("A04_PAGA", "F2", (0, 1), "Pagar", True),
+    ("A05_ANULA", "F3", (0, 2), "Anular", True),
+    ("A10_PARAM", "F7", (0, 3), "metros", True),
+    ("A01_ventas", "F4", (1, 0), "Ventas", True),
+    ("a02_resultados", "F5", (1, 1), "Cuadre", True),
+    ("A06_GANADORES", "F6", (1, 2), "Sorteos", True),
+    ("BANCA20", "F11", (1, 3), "Estado", False),
+    ("TAQ23", None, (2, 0), "Msg", True),
+    ("TAQ20", None, (3, 1), None, False),
+    ("A03_TICKETS", "k", None, "Tickets", True),
+    ("A00_TAK_CUADRE", None, None, "Cajas", False),
+]
+# Modal windows: name, menu (top, item), sale screen button.
+MODAL_WINDOWS = [("TAQ25", (2, 1), "Enviar"), ("TAQ24", (2, 2), None)]
+
+
+class Trial:
+    """Opens and closes windows, one way after the other, and collects what went wrong."""
+
+    def __init__(self, op):
+        self.op = op
+        self.faults = []
+
+    def cycle(self, what, open_it, close_it, modal=False):
+        op = self.op
+        if op.broken:
+            self.faults.append(f"{what}: not tried, the sale screen could not be brought back")
+            return
+        before = op.home
+        try:
+            windows = {w.id for w in op.t.windows()}
+            open_it()
+            if modal:
+                dialog = wait_for(f"{what} to open", lambda: next(
+                    (w for w in op.t.windows() if w.id not in windows), None), 10)
+            else:
+                op.wait_change(before, f"{what} to open")
+            screen = op.settle()
+            close_it(screen)
+            if modal:
+                wait_for(f"{what} to close", lambda: dialog.id not in {w.id for w in op.t.windows()} or None, 10)
+            try:
+                wait_for("the sale screen alone", lambda: op.sale_screen_alone(before), 5)
+            except Failure:
+                raise Failure(f"a frame or window is left on the screen (changed: {op.changed(before)})")
+            op.check_sale_screen_focus("afterwards", same=False)
+            op.home = op.settle()
+        except Failure as fault:
+            picture = op.save("failed-" + re.sub(r"[^A-Za-z0-9]+", "-", what))
+            self.faults.append(f"{what}: {fault} [{picture.name}]")
+            print(f"        {what}: {fault}", flush=True)
+            op.recover()
+
+    def done(self):
+        if self.faults:
+            raise Failure(f"{len(self.faults)} of the ways went wrong:\n          " + "\n          ".join(self.faults))
+
+
+def close_with_escape(op):
+    return lambda screen: op.key("Escape")
+
+
+def close_with_close_box(op):
+    def close(screen):
+        title = op.active_title_bar(screen)
+        if not title:
+            raise Failure("the window has no active title bar with a close box")
+        op.click_close_box(title)
+    return close
+
+
+def close_with_salir(op):
+    return lambda screen: op.click_label("Salir", op.child_region(screen), "its \"Salir\" button")
+
+
+def sale_screen_buttons(op):
+    """The sale screen's buttons, found once by their captions."""
+    if not getattr(op, "buttons", None):
+        m = op.main
+        strip = (m.x, m.y, m.width, 130)
+        shot = op.home
+        op.buttons = {}
+        for word in {w[3] for w in CHILD_WINDOWS if w[3]} | {w[2] for w in MODAL_WINDOWS if w[2]}:
+            found = op.find_label(word, strip, shot)
+            if not found:
+                raise Failure(f"the sale screen's button \"{word}\" is not on the screen")
+            op.buttons[word] = found
+    return op.buttons
+
+
+@scenario("windows", needs="the window life cycle: no frame left after Esc, focus back on the sale screen")
+def windows_from_the_f_keys_closed_with_esc(op):
+    trial = Trial(op)
+    for name, key, _, _, _ in CHILD_WINDOWS:
+        if key:
+            trial.cycle(f"{name} ({key}, Esc)", lambda key=key: op.key(key), close_with_escape(op))
+    trial.done()
+
+
+@scenario("windows", needs="the window life cycle: the frame's close box closes the window, focus back")
+def windows_from_the_menus_closed_with_their_close_box(op):
+    trial = Trial(op)
+    for name, _, menu, _, _ in CHILD_WINDOWS:
+        if menu and name != "TAQ23":  # TAQ23 has no close box
+            trial.cycle(f"{name} (menu, close box)", lambda menu=menu: op.menu(*menu), close_with_close_box(op))
+    for name, menu, _ in MODAL_WINDOWS:
+        close = (lambda screen: op.key("alt+F4")) if op.x.window_manager else close_with_escape(op)
+        trial.cycle(f"{name} (menu, {'the frame' if op.x.window_manager else 'Esc'})",
+                    lambda menu=menu: op.menu(*menu), close, modal=True)
+    trial.done()
+
+
+@scenario("windows", needs="the window life cycle: the exit buttons close the frame, focus back")
+def windows_from_the_buttons_closed_with_their_exit_button(op):
+    trial = Trial(op)
+    buttons = sale_screen_buttons(op)
+    for name, _, _, button, salir in CHILD_WINDOWS:
+        if button:
+            close = close_with_salir(op) if salir else close_with_escape(op)
+            trial.cycle(f"{name} (button, {'Salir' if salir else 'Esc'})",
+                        lambda b=button: op.x.click(*buttons[b]), close)
+    for name, _, button in MODAL_WINDOWS:
+        if button:
+            trial.cycle(f"{name} (button, Esc)", lambda b=button: op.x.click(*buttons[b]),
+                        close_with_escape(op), modal=True)
+    trial.done()
+
+
+@scenario("windows", needs="the window life cycle: windows that close themselves leave no frame")
+def windows_that_close_themselves(op):
+    """A10_PARAM's "Actualizar" (Enter) and A06_GANADORES after printing close the window."""
+    trial = Trial(op)
+    trial.cycle("A10_PARAM (F7, Actualizar)", lambda: op.key("F7"), lambda screen: op.key("Return"))
+    trial.cycle("A06_GANADORES (F6, Imprimir)", lambda: op.key("F6"),
+                lambda screen: op.click_label("Imprimir", op.child_region(screen)))
+    trial.done()
+
+
+@scenario("windows", needs="single windows: opening a loaded window brings it forward")
+def a_window_opened_twice_is_one_window(op):
+    trial = Trial(op)
+    trial.cycle("A04_PAGA (F2 twice, one Esc)", lambda: op.key("F2", "F2"), close_with_escape(op))
+    trial.cycle("A03_TICKETS (K twice, one Esc)", lambda: op.key("k", "k"), close_with_escape(op))
+    trial.done()
+
+
+@scenario("windows", needs="focus: after a message box the focus returns to the window")
+def focus_after_a_message_box(op):
+    """F2, Enter on the desk, Enter on an empty ticket: "INDIQUE NUMERO DE TICKET"; after its OK
+    the payment window keeps the keyboard, and Esc closes it."""
+    trial = Trial(op)
+
+    def close(screen):
+        op.key("Return", "Return")
+        box = op.t.wait_dialog(".", 10)
+        op.key("Return")
+        wait_for("the message box to close", lambda: box.id not in {w.id for w in op.t.windows()} or None, 10)
+        if not op.focused_on_main():
+            raise Failure(f"after the message box the focus is on {op.x.focused_window()}, not the main window")
+        op.key("Escape")
+
+    trial.cycle("A04_PAGA (F2, a message box, Esc)", lambda: op.key("F2"), close)
+    trial.done()
 
 
 # ---------------------------------------------------------------------------------- the run
@@ -432,6 +648,9 @@ def run(args):
     folder.mkdir(parents=True)
     pending = {name for name in (args.pending or "").split(",") if name}
     selected = [s for s in SCENARIOS if s[0] == args.group]
+    if args.only:
+        only = set(args.only.split(",")) | {"first_login_binds_the_machine"}
+        selected = [s for s in selected if s[1] in only]
     passed, failed, skipped = 0, 0, 0
     started = time.monotonic()
     display = Display(folder, wm)
@@ -445,6 +664,10 @@ def run(args):
             if name in pending:
                 print(f"SKIPPED {name}: waits for {needs or 'work not done yet'}", flush=True)
                 skipped += 1
+                continue
+            if op.broken:
+                print(f"FAILED  {name}: not run, the sale screen could not be brought back", flush=True)
+                failed += 1
                 continue
             begun = time.monotonic()
             try:
@@ -493,6 +716,8 @@ def refresh_pictures(op, docs):
 
 
 def main():
+    # A stopped run still closes the terminal and the X server (the finally clauses).
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", required=True)
     parser.add_argument("--wm", choices=["openbox", "none"], required=True)
@@ -500,6 +725,7 @@ def main():
     parser.add_argument("--out", default=".")
     parser.add_argument("--pending", default="")
     parser.add_argument("--pictures")
+    parser.add_argument("--only", default="", help="run only these scenarios (comma-separated), after the login")
     return run(parser.parse_args())
 
 
