@@ -179,6 +179,13 @@ class Operator:
         self.broken = True
         return False
 
+    def notice_shown(self, screen):
+        """A notice line (white on pure blue) is on the screen."""
+        m = self.main
+        hits = sum(1 for y in range(m.y, m.y + m.height, 6) for x in range(m.x, m.x + m.width, 6)
+                   if screen.pixel(x, y) == (0, 0, 255))
+        return hits > 20
+
     def sale_screen_alone(self, before, screen=None):
         """No child window's title bar and no top-level window other than the main window is on
         the screen; the sale screen's own changes (a list's colours, a field's focus) may differ
@@ -318,7 +325,8 @@ def first_login_binds_the_machine(op):
     # applies the house's clock setting while it runs.
     day = datetime.datetime.strptime(op.today, "%Y%m%d").strftime("%Y-%m-%d")
     t.banca("clock", "fixed", f"{day} 10:00:00")
-    op.settle()
+    # The address lookup's notice (white on blue) stands for two seconds; then the password.
+    wait_for("the login's notice to go", lambda: not op.notice_shown(op.settle()), 10)
     if op.pictures:
         op.pictures_login = op.shot()
     assert not t.query("SELECT 1 FROM REGISTROS_USUARIOS WHERE CODIGO_USUARIO = '00010101'"), \
