@@ -229,10 +229,11 @@ class Operator:
 
     def menu(self, top, item):
         """Chooses a menu item as an operator does: a click on the first menu, arrows to the
-        menu and the item (separators and hidden items are skipped by the menu itself), Enter."""
+        menu and the item (separators and hidden items are skipped by the menu itself), Enter.
+        A menu reached with an arrow opens with its first item chosen; a clicked one with none."""
         self.x.click(self.main.x + 60, self.main.y + 10)
         time.sleep(0.3)
-        keys = ["Right"] * top + ["Down"] * (item + 1) + ["Return"]
+        keys = ["Right"] * top + ["Down"] * (item + 1 if top == 0 else item) + ["Return"]
         self.key(*keys)
 
     def focused_on_main(self):
@@ -385,6 +386,12 @@ def sale_on_the_demo_printer(op):
     serial, status = rows[0][0], rows[0][1]
     if status != 0:
         raise Failure(f"ticket {number} has status {status} (1 is cancelled: the print failed)")
+    # The server clock set while the terminal ran (10:00) ruled the sale: the next LOTTO ACTIVO
+    # draw is the 12 PM one, and the ticket's time is 10:00.
+    sold = op.t.query("SELECT HORA_JUGADA FROM JUGADAS WHERE CODIGO_USUARIO = '00010101' AND NUMERO_TICKET = ?",
+                      number)[0][0]
+    if rows[0][2] != "LA12" or str(sold) != "1000":
+        raise Failure(f"ticket {number} was sold on {rows[0][2]} at {sold}, not on LA12 at 1000")
     time.sleep(0.5)
     text = pdf_text(pdf)
     if not re.search(rf"TICKET:{number}\s+SERIAL:{serial}\b", text) or "(LEON) X 100" not in text:
@@ -490,7 +497,11 @@ CHILD_WINDOWS = [
     ("A03_TICKETS", "k", None, "Tickets", True),
     ("A00_TAK_CUADRE", None, None, "Cajas", False),
 ]
-# Modal windows: name, menu (top, item), sale screen button.
+# A word each window shows (read by OCR) that tells it from the others reached the same way.
+LABELS = {"A04_PAGA": "otra", "A05_ANULA": "ULTIMO", "A10_PARAM": "Vigente", "A01_ventas": "Detallada",
+          "a02_resultados": "Resumen", "A06_GANADORES": "Imprimir", "BANCA20": "Comentarios",
+          "TAQ23": "Mensaje"}
+# Modal windows: name, menu (top, item), sale screen button; the name starts their caption.
 MODAL_WINDOWS = [("TAQ25", (2, 1), "Enviar"), ("TAQ24", (2, 2), None)]
 
 
@@ -501,7 +512,7 @@ class Trial:
         self.op = op
         self.faults = []
 
-    def cycle(self, what, open_it, close_it, modal=False):
+    def cycle(self, name, what, open_it, close_it, modal=False, identify=False):
         op = self.op
         if op.broken:
             self.faults.append(f"{what}: not tried, the sale screen could not be brought back")
@@ -513,9 +524,14 @@ class Trial:
             if modal:
                 dialog = wait_for(f"{what} to open", lambda: next(
                     (w for w in op.t.windows() if w.id not in windows), None), 10)
+                if not dialog.name.startswith(name):
+                    raise Failure(f"the window {dialog.name!r} opened instead")
             else:
                 op.wait_change(before, f"{what} to open")
             screen = op.settle()
+            if not modal and identify and LABELS.get(name):
+                if not op.find_label(LABELS[name], op.child_region(screen), screen):
+                    raise Failure(f"the window that opened is not {name} (no \"{LABELS[name]}\" in it)")
             close_it(screen)
             if modal:
                 wait_for(f"{what} to close", lambda: dialog.id not in {w.id for w in op.t.windows()} or None, 10)
@@ -573,7 +589,7 @@ def windows_from_the_f_keys_closed_with_esc(op):
     trial = Trial(op)
     for name, key, _, _, _ in CHILD_WINDOWS:
         if key:
-            trial.cycle(f"{name} ({key}, Esc)", lambda key=key: op.key(key), close_with_escape(op))
+            trial.cycle(name, f"{name} ({key}, Esc)", lambda key=key: op.key(key), close_with_escape(op))
     trial.done()
 
 
@@ -582,10 +598,11 @@ def windows_from_the_menus_closed_with_their_close_box(op):
     trial = Trial(op)
     for name, _, menu, _, _ in CHILD_WINDOWS:
         if menu and name != "TAQ23":  # TAQ23 has no close box
-            trial.cycle(f"{name} (menu, close box)", lambda menu=menu: op.menu(*menu), close_with_close_box(op))
+            trial.cycle(name, f"{name} (menu, close box)", lambda menu=menu: op.menu(*menu), close_with_close_box(op),
+                        identify=True)
     for name, menu, _ in MODAL_WINDOWS:
         close = (lambda screen: op.key("alt+F4")) if op.x.window_manager else close_with_escape(op)
-        trial.cycle(f"{name} (menu, {'the frame' if op.x.window_manager else 'Esc'})",
+        trial.cycle(name, f"{name} (menu, {'the frame' if op.x.window_manager else 'Esc'})",
                     lambda menu=menu: op.menu(*menu), close, modal=True)
     trial.done()
 
@@ -597,11 +614,11 @@ def windows_from_the_buttons_closed_with_their_exit_button(op):
     for name, _, _, button, salir in CHILD_WINDOWS:
         if button:
             close = close_with_salir(op) if salir else close_with_escape(op)
-            trial.cycle(f"{name} (button, {'Salir' if salir else 'Esc'})",
+            trial.cycle(name, f"{name} (button, {'Salir' if salir else 'Esc'})",
                         lambda b=button: op.x.click(*buttons[b]), close)
     for name, _, button in MODAL_WINDOWS:
         if button:
-            trial.cycle(f"{name} (button, Esc)", lambda b=button: op.x.click(*buttons[b]),
+            trial.cycle(name, f"{name} (button, Esc)", lambda b=button: op.x.click(*buttons[b]),
                         close_with_escape(op), modal=True)
     trial.done()
 
@@ -610,8 +627,8 @@ def windows_from_the_buttons_closed_with_their_exit_button(op):
 def windows_that_close_themselves(op):
     """A10_PARAM's "Actualizar" (Enter) and A06_GANADORES after printing close the window."""
     trial = Trial(op)
-    trial.cycle("A10_PARAM (F7, Actualizar)", lambda: op.key("F7"), lambda screen: op.key("Return"))
-    trial.cycle("A06_GANADORES (F6, Imprimir)", lambda: op.key("F6"),
+    trial.cycle("A10_PARAM", "A10_PARAM (F7, Actualizar)", lambda: op.key("F7"), lambda screen: op.key("Return"))
+    trial.cycle("A06_GANADORES", "A06_GANADORES (F6, Imprimir)", lambda: op.key("F6"),
                 lambda screen: op.click_label("Imprimir", op.child_region(screen)))
     trial.done()
 
@@ -619,8 +636,8 @@ def windows_that_close_themselves(op):
 @scenario("windows", needs="single windows: opening a loaded window brings it forward")
 def a_window_opened_twice_is_one_window(op):
     trial = Trial(op)
-    trial.cycle("A04_PAGA (F2 twice, one Esc)", lambda: op.key("F2", "F2"), close_with_escape(op))
-    trial.cycle("A03_TICKETS (K twice, one Esc)", lambda: op.key("k", "k"), close_with_escape(op))
+    trial.cycle("A04_PAGA", "A04_PAGA (F2 twice, one Esc)", lambda: op.key("F2", "F2"), close_with_escape(op))
+    trial.cycle("A03_TICKETS", "A03_TICKETS (K twice, one Esc)", lambda: op.key("k", "k"), close_with_escape(op))
     trial.done()
 
 
@@ -639,7 +656,7 @@ def focus_after_a_message_box(op):
             raise Failure(f"after the message box the focus is on {op.x.focused_window()}, not the main window")
         op.key("Escape")
 
-    trial.cycle("A04_PAGA (F2, a message box, Esc)", lambda: op.key("F2"), close)
+    trial.cycle("A04_PAGA", "A04_PAGA (F2, a message box, Esc)", lambda: op.key("F2"), close)
     trial.done()
 
 
