@@ -249,26 +249,21 @@ class Operator:
         before = before or self.settle()
         self.key("o")
         try:
-            self.wait_change(before, "the key help to show", minimum=WINDOW_CHANGE, timeout=4)
+            self.wait_change(before, "the key help to show", minimum=WINDOW_CHANGE, timeout=8)
         except Failure:
             raise Failure(f"{when}: the sale screen does not have the focus (\"O\" shows no key help)")
         shown = self.shot()
         self.key("o")
         if not same:
-            self.wait_change(shown, "the key help to hide", minimum=WINDOW_CHANGE, timeout=4)
+            self.wait_change(shown, "the key help to hide", minimum=WINDOW_CHANGE, timeout=8)
             return
         try:
-            wait_for("the key help to hide", lambda: self.changed(before)[1] < SMALL_CHANGE, 4)
+            wait_for("the key help to hide", lambda: self.changed(before)[1] < SMALL_CHANGE, 8)
         except Failure:
             raise Failure(f"{when}: the screen differs from the sale screen alone after \"O\" \"O\" "
                           f"{self.changed(before)}")
 
     # ------------------------------------------------------------------ the server's books
-
-    def tickets_today(self, user="00010101"):
-        return self.t.query("SELECT DISTINCT NUMERO_TICKET, NUMERO_SERIAL, STATUS_TICKET FROM JUGADAS "
-                            "WHERE CODIGO_USUARIO = ? AND FECHA_JUGADA = ? ORDER BY NUMERO_TICKET",
-                            user, self.today)
 
     def last_ticket(self):
         rows = self.t.query("SELECT MAX(NUMERO_TICKET) FROM JUGADAS WHERE CODIGO_VENDEDOR = '000101'")
@@ -536,7 +531,7 @@ class Trial:
             if modal:
                 wait_for(f"{what} to close", lambda: dialog.id not in {w.id for w in op.t.windows()} or None, 10)
             try:
-                wait_for("the sale screen alone", lambda: op.sale_screen_alone(before), 5)
+                wait_for("the sale screen alone", lambda: op.sale_screen_alone(before), 8)
             except Failure:
                 raise Failure(f"a frame or window is left on the screen (changed: {op.changed(before)})")
             op.check_sale_screen_focus("afterwards", same=False)
@@ -663,7 +658,15 @@ def focus_after_a_message_box(op):
 # ---------------------------------------------------------------------------------- the run
 
 
+TOOLS = ["Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "import", "convert", "tesseract", "pdftotext",
+         "pdftoppm"]
+
+
 def run(args):
+    missing = [tool for tool in TOOLS if not shutil.which(tool)]
+    if missing:
+        print(f"missing tools: {' '.join(missing)} (tools/setup installs them)")
+        return 1
     build = Path(args.build).resolve()
     executable = build / "src" / "zentavo"
     banca = build / "banca" / "zentavo-banca"

@@ -7,12 +7,10 @@ the root window compared region by region, and the demo's files (databases, prin
 Only the Python standard library and command-line tools are used.
 """
 
-import datetime
 import os
 import re
 import select
 import sqlite3
-import struct
 import subprocess
 import time
 from pathlib import Path
@@ -187,9 +185,6 @@ class Display:
     def focused_window(self):
         return self.xdotool("getwindowfocus", "-f", check=False).strip()
 
-    def window_tree(self):
-        return self.run("xwininfo", "-root", "-tree")
-
     def close(self):
         for process in reversed(self.processes):
             if process.poll() is None:
@@ -295,9 +290,6 @@ class Terminal:
         return wait_for(f"a window named /{pattern}/",
                         lambda: next((w for w in self.dialogs() if regex.search(w.name)), None), timeout)
 
-    def wait_no_dialog(self, timeout=15):
-        return wait_for("every dialog to close", lambda: not self.dialogs() or None, timeout) is None or True
-
     # ---------------------------------------------------------------- the house, the files
 
     def banca(self, *command):
@@ -326,7 +318,3 @@ def today_in(zone="America/Caracas"):
     """The date on the terminal's clock (the tests pin its time zone)."""
     return subprocess.run(["date", "+%Y%m%d"], env=dict(os.environ, TZ=zone), capture_output=True,
                           text=True, check=True).stdout.strip()
-
-
-def now_text():
-    return datetime.datetime.now().strftime("%H:%M:%S")
