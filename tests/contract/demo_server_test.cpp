@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <thread>
 #include <unistd.h>
