@@ -6,10 +6,16 @@
 //
 //   banca::contract::DemoServer server(dataDir, 0);   // listening when it returns
 //   connect to 127.0.0.1:server.port(), database demo::kDatabase, demo::kTerminalLogin ...
+//
+// Like the standalone server, it applies the house's clock setting (`zentavo-banca clock`,
+// stored in the sales database) at start and within a second of every change while it runs.
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace banca {
 class Engine;
@@ -32,9 +38,15 @@ public:
     Engine& engine();
 
 private:
+    void watchClockSetting(std::string applied);
+
     std::string salesPath_;
     std::shared_ptr<Engine> engine_;
     std::unique_ptr<Server> server_;
+    std::mutex stopMutex_;
+    std::condition_variable stopSignal_;
+    bool stopping_ = false;
+    std::thread clockWatch_;
 };
 
 // On SQL Server's own port 1433 when it is free, otherwise on any free port.

@@ -47,7 +47,9 @@ Demo startDemo(InstallationSettings& settings) {
     settings.setSystemClock = false;
     settings.paths.drives.insert(QStringLiteral("C"), folder + QStringLiteral("/C"));
     settings.paths.updater.clear();
-    createPlaceholder(PathMap(settings.paths).local(login::kUpdater));
+    const PathMap paths(settings.paths);
+    createPlaceholder(paths.local(login::kUpdater));
+    started.printFolder = paths.local(kDemoPrintFolder);
     return started;
 }
 

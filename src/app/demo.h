@@ -24,11 +24,18 @@ struct Demo {
 
     std::unique_ptr<banca::contract::DemoServer> server;
     QString address; // the server's address as the operator types it: "127.0.0.1" or "127.0.0.1:<port>"
+    // The folder of the demo's C: drive where the system printer's documents go as PDF files when
+    // the machine has no printer queue.
+    QString printFolder;
 };
+
+// The demo printer's folder, as the installation names it.
+inline const QString kDemoPrintFolder = QStringLiteral("C:/IMPRESORA");
 
 // Starts the server (data in the user's data folder, under demo/) and rewrites the settings for
 // it: database login, default address, no address lookup, the demo master code, the demo's own
-// C: folder with an empty placeholder for the updater file the login requires. Throws
+// C: folder with an empty placeholder for the updater file the login requires, and the folder of
+// its printer (C:/IMPRESORA). Throws
 // std::exception when the server cannot start.
 Demo startDemo(InstallationSettings& settings);
 

@@ -84,7 +84,8 @@ int main(int argc, char** argv) {
         {.paths = settings->paths,
          .setSystemClock = settings->setSystemClock && !options.demo,
          .organization = options.demo ? kDemoOrganization : QCoreApplication::organizationName(),
-         .singleCopyLock = RealPlatform::defaultSingleCopyLock()});
+         .singleCopyLock = RealPlatform::defaultSingleCopyLock(),
+         .printFolderWithoutQueue = demo.printFolder});
     if (options.demo)
         rememberDemoAddress(platform.services().userSettings, QCoreApplication::applicationName(),
                             demo.address);

@@ -13,6 +13,7 @@
 #include "qt_printing.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QPrinterInfo>
 #include <QProcess>
@@ -229,6 +230,37 @@ TEST(QtPrinter, NoPrinterQueueIsAFailureNotAnEmptyPdf) {
     printer.printLine(QString(QChar(15)));
     EXPECT_FALSE(printer.endDoc());
     EXPECT_EQ(printer.error(), "no printer is installed");
+}
+
+TEST(QtPrinter, WithoutAQueueTheDemoFolderGetsOnePdfPerDocumentAndRawJobsAsFiles) {
+    if (!QPrinterInfo::availablePrinters().isEmpty()) GTEST_SKIP() << "this machine has a printer";
+    QTemporaryDir root;
+    const QString folder = root.filePath("C/IMPRESORA");
+    QtPrinter printer;
+    printer.setFolderWithoutQueue(folder);
+    printer.printLine("TICKET:17 SERIAL:4321");
+    ASSERT_TRUE(printer.endDoc()) << printer.error().toStdString();
+    printer.printLine("TICKET:18 SERIAL:99");
+    ASSERT_TRUE(printer.endDoc()) << printer.error().toStdString();
+    ASSERT_TRUE(printer.sendRaw(QByteArray(1, '\x0F'))) << printer.error().toStdString();
+
+    const QDir printed(folder);
+    const QStringList pdfs = printed.entryList({"*.pdf"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(pdfs.size(), 2) << pdfs.join(' ').toStdString();
+    const QStringList raw = printed.entryList({"*.prn"}, QDir::Files);
+    ASSERT_EQ(raw.size(), 1);
+    QFile rawFile(printed.filePath(raw.front()));
+    ASSERT_TRUE(rawFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(rawFile.readAll(), QByteArray(1, '\x0F'));
+
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
+    const char* const expected[] = {"TICKET:17 SERIAL:4321", "TICKET:18 SERIAL:99"};
+    for (int i = 0; i < 2; ++i) {
+        QProcess text;
+        text.start("pdftotext", {"-layout", printed.filePath(pdfs[i]), "-"});
+        ASSERT_TRUE(text.waitForFinished(20000));
+        EXPECT_TRUE(QString::fromUtf8(text.readAllStandardOutput()).contains(expected[i])) << i;
+    }
 }
 
 TEST(FakePrinter, RecordsDocumentsOrFailsWhenUnavailable) {

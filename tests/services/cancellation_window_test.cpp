@@ -29,6 +29,9 @@ TEST_F(CancellationWindow, WithinTheMinutesTheTicketIsListedAndCancelled) {
     t.terminal.state.WTicket = 9101;
     auto w = openAt(QTime(10, 9, 59));
     EXPECT_EQ(w->Text5->text(), "9101");
+    // The proposed number waits in the ticket field for Enter.
+    EXPECT_EQ(w->focusWidget(), w->Text1);
+    EXPECT_EQ(w->Text1->selectedText(), "9101");
     QTest::keyClick(w->Text1, Qt::Key_Return);
     ASSERT_TRUE(w->ACTUALIZAR->isVisible()) << messages().join('|').toStdString();
     EXPECT_EQ(w->grid->rowCount(), 3);

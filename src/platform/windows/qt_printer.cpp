@@ -1,5 +1,8 @@
 #include "platform/windows/qt_printer.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
@@ -27,12 +30,21 @@ bool QtPrinter::endDoc() {
     if (lines.empty()) return true;
 
     QPrinter printer(QPrinter::HighResolution);
-    if (!pdfFile_.isEmpty()) {
+    QString pdfFile = pdfFile_;
+    if (pdfFile.isEmpty() && printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty()) {
+        if (folderWithoutQueue_.isEmpty()) {
+            error_ = QStringLiteral("no printer is installed");
+            return false;
+        }
+        pdfFile = nextFolderFile(QStringLiteral("pdf"));
+        if (pdfFile.isEmpty()) {
+            error_ = QStringLiteral("the print folder %1 cannot be made").arg(folderWithoutQueue_);
+            return false;
+        }
+    }
+    if (!pdfFile.isEmpty()) {
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdfFile_);
-    } else if (printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty()) {
-        error_ = QStringLiteral("no printer is installed");
-        return false;
+        printer.setOutputFileName(pdfFile);
     }
 
     QPainter painter;
@@ -63,6 +75,15 @@ bool QtPrinter::endDoc() {
 bool QtPrinter::sendRaw(const QByteArray& bytes) {
     error_.clear();
     const QString queue = QPrinterInfo::defaultPrinterName();
+    if (pdfFile_.isEmpty() && queue.isEmpty() && !folderWithoutQueue_.isEmpty()) {
+        QFile file(nextFolderFile(QStringLiteral("prn")));
+        if (file.fileName().isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
+            file.write(bytes) != bytes.size() || !file.flush()) {
+            error_ = QStringLiteral("the print folder %1 cannot be written").arg(folderWithoutQueue_);
+            return false;
+        }
+        return true;
+    }
     if (!pdfFile_.isEmpty() || queue.isEmpty()) {
         error_ = QStringLiteral("no printer is installed");
         return false;
@@ -80,6 +101,17 @@ bool QtPrinter::sendRaw(const QByteArray& bytes) {
         return false;
     }
     return true;
+}
+
+QString QtPrinter::nextFolderFile(const QString& extension) const {
+    const QDir folder(folderWithoutQueue_);
+    if (!folder.mkpath(QStringLiteral("."))) return {};
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    for (int n = 1;; ++n) {
+        const QString name =
+            folder.filePath(QStringLiteral("%1-%2.%3").arg(stamp).arg(n, 3, 10, QLatin1Char('0')).arg(extension));
+        if (!QFile::exists(name)) return name;
+    }
 }
 
 } // namespace zentavo

@@ -65,6 +65,9 @@ void A05_ANULA::Form_Activate() {
     Text5->setText(last);
     Text1->setText(last);
     ACTUALIZAR->setVisible(false);
+    // The proposed number is ready for Enter (or to be typed over); the last ticket is only shown.
+    Text1->setFocus();
+    Text1->selectAll();
 }
 
 void A05_ANULA::Text1_Enter() {
