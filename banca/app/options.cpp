@@ -51,13 +51,6 @@ std::vector<std::string> split(const std::string& list) {
     return out;
 }
 
-bool yesNo(const std::string& option, const std::string& value) {
-    const std::string v = lower(value);
-    if (v == "yes" || v == "true" || v == "on" || v == "1") return true;
-    if (v == "no" || v == "false" || v == "off" || v == "0") return false;
-    throw std::runtime_error(option + ": expected yes or no");
-}
-
 // [limits]: caps and times that keep misbehaving clients from stopping the server.
 void readLimits(const std::string& path, const Ini& ini, ServerLimits& l) {
     auto value = [&](const char* section, const char* key) -> std::optional<std::string> {
