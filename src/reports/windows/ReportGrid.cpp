@@ -6,6 +6,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zentavo::reports {
 
 void ReportTableModel::setColumns(std::vector<GridColumn> columns) {
@@ -156,6 +158,7 @@ void ReportGrid::applyColumns() {
         footerView_->setColumnHidden(c, !column.visible);
         view_->setColumnWidth(c, pixels(column.width));
     }
+    widenToContents();
     syncFooterColumns();
     model_.refresh();
     footerModel_.refresh();
@@ -172,6 +175,22 @@ void ReportGrid::syncFooterColumns() {
 
 void ReportGrid::setRows(std::vector<QStringList> rows) {
     model_.setRows(std::move(rows));
+    widenToContents();
+}
+
+void ReportGrid::widenToContents() {
+    const auto& columns = model_.columns();
+    QHeaderView* header = view_->horizontalHeader();
+    for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
+        const GridColumn& column = columns[static_cast<std::size_t>(c)];
+        if (!column.visible || column.width <= 15) continue;
+        const QAbstractItemView* cells = view_;
+        const QAbstractItemView* footers = footerView_;
+        int needed = std::max(cells->sizeHintForColumn(c), header->sectionSizeHint(c));
+        if (!footerView_->isHidden()) needed = std::max(needed, footers->sizeHintForColumn(c));
+        if (needed > view_->columnWidth(c)) view_->setColumnWidth(c, needed);
+    }
+    syncFooterColumns();
 }
 
 QString ReportGrid::cell(int row, int column) const {
@@ -183,7 +202,7 @@ QString ReportGrid::cell(int row, int column) const {
 
 void ReportGrid::setFooters(const QStringList& footers) {
     footerModel_.setRows({footers});
-    syncFooterColumns();
+    widenToContents();
 }
 
 QString ReportGrid::footer(int column) const {
