@@ -61,6 +61,8 @@ protected:
         desk.terminal.state.WAltoVentana = 9000;
         frame = std::make_unique<MDIForm1>(desk.terminal);
         registerWindows(*frame);
+        // A screen of 1366 x 768 (the offscreen screen is smaller; not maximised on it).
+        frame->setWindowState(Qt::WindowNoState);
         frame->resize(1366, 768);
         frame->show();
         frame->activateWindow();
@@ -253,6 +255,7 @@ TEST_F(MainWindowWithWindows, EveryWayOfClosingAWindowClosesItsFrame) {
 }
 
 TEST_F(MainWindowWithWindows, ActivationRunsAgainWhenAWindowComesBackToTheFront) {
+    closeModals();
     // The parameters are read again.
     frame->openWindow(QStringLiteral("A10_PARAM"));
     auto* parameters = qobject_cast<A10_PARAM*>(activeChild());

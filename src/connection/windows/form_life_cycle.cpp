@@ -177,9 +177,9 @@ void showNotice(QLabel* line, const QString& text, double minimumPoints) {
     const NoticeFit fit = fitNotice(text, width, points, minimumPoints, measureWith(font));
     font.setPointSizeF(fit.points);
     line->setFont(font);
-    line->setWordWrap(false);
-    line->setText(fit.lines.join(QLatin1Char('\n')));
-    if (fit.lines.size() > 1) line->setMinimumHeight(line->sizeHint().height());
+    // Still too long at the smallest size: the label breaks it into lines.
+    line->setWordWrap(fit.lines.size() > 1);
+    line->setText(text);
 }
 
 namespace {
