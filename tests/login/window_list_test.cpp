@@ -251,6 +251,15 @@ TEST_F(MainWindowWithWindows, EveryWayOfClosingAWindowClosesItsFrame) {
         frame->area()->closeAllSubWindows();
         settle();
     }
+    // Minimised and brought back, a window stays.
+    frame->openWindow(QStringLiteral("A04_PAGA"));
+    QMdiSubWindow* payment = frame->loadedForm(QStringLiteral("A04_PAGA"));
+    payment->showMinimized();
+    settle();
+    payment->showNormal();
+    settle();
+    EXPECT_EQ(frame->area()->subWindowList().size(), 1);
+    EXPECT_TRUE(payment->widget()->isVisible());
     EXPECT_TRUE(desk.fake.messageBoxes.shown().empty()) << desk.fake.messageBoxes.shown().front().text.toStdString();
 }
 

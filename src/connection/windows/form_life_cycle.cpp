@@ -19,7 +19,8 @@ QMdiSubWindow* frameOf(const QWidget* window) {
     return qobject_cast<QMdiSubWindow*>(window->parentWidget());
 }
 
-// Closes the frame once the window inside it has closed.
+// Closes the frame once the window inside it has closed (or hidden itself, as a dialog does when
+// it is done). A frame that hides its window while minimised keeps it.
 class FrameCloser : public QObject {
 public:
     FrameCloser(QMdiSubWindow* frame, QWidget* window) : QObject(frame), frame_(frame), window_(window) {
@@ -29,17 +30,21 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == window_ && (event->type() == QEvent::Close || event->type() == QEvent::Hide))
-            closeFrameLater();
+        if (watched == window_ && event->type() == QEvent::Hide && windowGone()) frame_->close();
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    // After the close event has been answered: a window that refused to close stays.
+    bool windowGone() const {
+        if (frame_.isNull() || !frame_->isVisible()) return false;
+        if (frame_->isMinimized() || frame_->isShaded()) return false;
+        return window_.isNull() || window_->isHidden() || window_->parentWidget() != frame_;
+    }
+
     void closeFrameLater() {
-        QTimer::singleShot(0, frame_, [frame = frame_, window = window_] {
-            if (frame.isNull()) return;
-            if (window.isNull() || window->isHidden() || window->parentWidget() != frame) frame->close();
+        if (frame_.isNull()) return;
+        QTimer::singleShot(0, frame_, [this] {
+            if (windowGone()) frame_->close();
         });
     }
 

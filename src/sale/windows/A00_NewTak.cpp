@@ -464,6 +464,8 @@ void A00_NewTak::Form_Load() {
     state.WAltoVentana = sale_screen::HeightTwips;
     state.WArriba = sale_screen::TopTwips;
     state.WIzquierda = sale_screen::LeftTwips;
+    QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
+    frame->move(pixels(sale_screen::LeftTwips), pixels(sale_screen::TopTwips));
 }
 
 void A00_NewTak::Form_Activate() {
