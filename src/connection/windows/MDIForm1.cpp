@@ -101,7 +101,10 @@ void MDIForm1::openForm(const QString& code, const FormDeclaration& form) {
     sub->setProperty("formCode", code);
     decorateSubWindow(sub, form.frame);
     closeFrameWithWindow(sub);
-    // Its Load and first Activate run as it shows; it may close itself there (nothing to show).
+    // Placed before it shows (its Load may hold a message or a dialog on the screen), and again
+    // once its Load has given it its size. Its Load and first Activate run as it shows; it may
+    // close itself there (nothing to show).
+    placeSubWindow(sub, form.placement, terminal_.state.WAnchoVentana, terminal_.state.WAltoVentana);
     const QPointer<QMdiSubWindow> shown(sub);
     sub->show();
     if (shown.isNull() || sub->isHidden() || !sub->widget()) return;

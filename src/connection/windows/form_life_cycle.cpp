@@ -136,7 +136,9 @@ void placeSubWindow(QMdiSubWindow* frame, const WindowPlacement& placement, doub
     QWidget* window = frame->widget();
     if (!area || !window) return;
     // The frame's title bar and borders around the window.
-    const QSize margins = frame->size() - window->size();
+    frame->ensurePolished();
+    const QMargins around = frame->contentsMargins();
+    const QSize margins(around.left() + around.right(), around.top() + around.bottom());
     const QSize saleScreen = saleWidthTwips > 0 && saleHeightTwips > 0
                                  ? QSize(twipsToPixels(saleWidthTwips), twipsToPixels(saleHeightTwips)) + margins
                                  : QSize();
@@ -146,7 +148,7 @@ void placeSubWindow(QMdiSubWindow* frame, const WindowPlacement& placement, doub
         inFrame.twips.setWidth(placement.twips.width() + margins.width() * TwipsPerPixel);
         inFrame.twips.setHeight(placement.twips.height() + margins.height() * TwipsPerPixel);
     }
-    const QSize own = frame->size().expandedTo(frame->sizeHint());
+    const QSize own = (frame->isVisible() ? frame->size() : QSize()).expandedTo(frame->sizeHint());
     const QSize minimum = window->minimumSizeHint().expandedTo(window->minimumSize()) + margins;
     const QRect where = placeWindow(inFrame, area->viewport()->size(), saleScreen, own, minimum);
     if (frame->property("fixedBorder").toBool())
