@@ -109,6 +109,7 @@ void MDIForm1::openForm(const QString& code, const FormDeclaration& form) {
     sub->show();
     if (shown.isNull() || sub->isHidden() || !sub->widget()) return;
     placeSubWindow(sub, form.placement, terminal_.state.WAnchoVentana, terminal_.state.WAltoVentana);
+    fitTexts(window);
     area_->setActiveSubWindow(sub);
 }
 

@@ -2,7 +2,12 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QRadioButton>
 #include <QFontMetricsF>
+#include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -187,6 +192,50 @@ void showNotice(QLabel* line, const QString& text, double minimumPoints) {
     // Still too long at the smallest size: the label breaks it into lines.
     line->setWordWrap(fit.lines.size() > 1);
     line->setText(text);
+}
+
+namespace {
+
+// The font of `widget` made smaller until `fits` holds (or the smallest size is reached).
+template <typename Fits> void shrinkUntil(QWidget* widget, double minimumPoints, Fits fits) {
+    QFont font = widget->font();
+    if (font.pointSizeF() <= 0) return;
+    while (!fits() && font.pointSizeF() - 0.5 >= minimumPoints) {
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+        widget->setFont(font);
+    }
+}
+
+} // namespace
+
+void fitTexts(QWidget* window, double minimumPoints) {
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        if (button->text().isEmpty() || !button->isVisibleTo(window)) continue;
+        // The text and the room the style gives around it (and the box or circle of an option).
+        const int around = qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button) ? 24 : 8;
+        const QString text = QString(button->text()).remove(QLatin1Char('&'));
+        shrinkUntil(button, minimumPoints, [button, text, around] {
+            return QFontMetricsF(button->font()).horizontalAdvance(text) + around <= button->width();
+        });
+    }
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+        if (label->text().isEmpty() || label->wordWrap() || !label->isVisibleTo(window) || !label->pixmap().isNull())
+            continue;
+        shrinkUntil(label, minimumPoints, [label] {
+            return QFontMetricsF(label->font()).horizontalAdvance(label->text()) + 2 * label->margin() + 2 <=
+                   label->contentsRect().width();
+        });
+    }
+    for (QGroupBox* box : window->findChildren<QGroupBox*>()) {
+        if (box->title().isEmpty()) continue;
+        // Only the title gets the smaller font; what the frame holds keeps its own.
+        QHash<QWidget*, QFont> own;
+        for (QWidget* child : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) own.insert(child, child->font());
+        shrinkUntil(box, minimumPoints, [box] {
+            return QFontMetricsF(box->font()).horizontalAdvance(box->title()) + 24 <= box->width();
+        });
+        for (auto it = own.cbegin(); it != own.cend(); ++it) it.key()->setFont(it.value());
+    }
 }
 
 namespace {

@@ -66,6 +66,11 @@ void closeFrameWithWindow(QMdiSubWindow* frame);
 void showNotice(QLineEdit* line, const QString& text, double minimumPoints = 7);
 void showNotice(QLabel* line, const QString& text, double minimumPoints = 7);
 
+// Buttons, check boxes, labels and frame titles of a window whose text is wider than the place
+// the window gives them (its fonts are not the ones its sizes were chosen for) are written in a
+// smaller font, so that no text is cut.
+void fitTexts(QWidget* window, double minimumPoints = 6);
+
 } // namespace zentavo
 
 namespace zentavo {

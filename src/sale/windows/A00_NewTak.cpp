@@ -300,6 +300,7 @@ void A00_NewTak::buildControls() {
         GridLot->setColumnWidth(column, pixels(twips));
     }
     connect(GridLot, &QTableWidget::cellClicked, this, [this](int row, int) { GridLot_Click(row); });
+    widenDrawColumns();
 
     // Number entry.
     Frame4 = new QGroupBox(this);
@@ -561,6 +562,7 @@ void A00_NewTak::showState() {
             if (column >= 8) item->setForeground(Qt::blue);
         }
     }
+    widenDrawColumns();
     for (int shift = 1; shift <= 3; ++shift) {
         QCheckBox* box = TURNO[static_cast<size_t>(shift)];
         box->setChecked(selection.turno(shift).checked);
@@ -718,9 +720,23 @@ void A00_NewTak::MUESTRA_AVISO(const QString& text, int seconds) {
     Text99->show();
     Text99->raise();
     repaint();
+    // The notice over the controls it covers, painted last: the pause lets no later paint run.
+    Text99->repaint();
     if (seconds <= 0) return;
     terminal_.platform.clock.PAUSA(seconds);
     hideNotice();
+}
+
+// The draw grid's short columns are widened to their headings and values where the fonts are
+// wider than the ones the widths were chosen for; the description column keeps its width.
+void A00_NewTak::widenDrawColumns() {
+    const QAbstractItemView* cells = GridLot;
+    for (int column = 1; column < 8; ++column) {
+        if (column == OfferedColumn::Description) continue;
+        const int needed =
+            std::max(GridLot->horizontalHeader()->sectionSizeHint(column), cells->sizeHintForColumn(column));
+        if (needed > GridLot->columnWidth(column)) GridLot->setColumnWidth(column, needed);
+    }
 }
 
 void A00_NewTak::hideNotice() {

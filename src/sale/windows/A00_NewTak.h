@@ -142,6 +142,7 @@ protected:
 private:
     void buildControls();
     void Form_Load();
+    void widenDrawColumns();
     void Form_Activate();
 
     // Handlers.
