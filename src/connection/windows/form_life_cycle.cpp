@@ -125,7 +125,10 @@ void decorateSubWindow(QMdiSubWindow* frame, const WindowFrame& declared) {
 }
 
 void decorateDialog(QWidget* dialog, const WindowFrame& declared) {
-    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    // Window managers that draw minimise and maximise buttons on every dialog leave them off a
+    // tool window.
+    const Qt::WindowFlags type = declared.minimizeButton || declared.maximizeButton ? Qt::Dialog : Qt::Tool;
+    Qt::WindowFlags flags = type | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (declared.controlBox) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (declared.minimizeButton) flags |= Qt::WindowMinimizeButtonHint;
     if (declared.maximizeButton) flags |= Qt::WindowMaximizeButtonHint;

@@ -181,13 +181,21 @@ void ReportGrid::setRows(std::vector<QStringList> rows) {
 void ReportGrid::widenToContents() {
     const auto& columns = model_.columns();
     QHeaderView* header = view_->horizontalHeader();
+    // Every row counts, also those out of sight (a view measures only the rows it shows).
+    const QFontMetrics cells(view_->font());
+    const QFontMetrics footers(footerView_->font());
+    const auto widest = [](const QFontMetrics& metrics, const std::vector<QStringList>& rows, int c) {
+        int width = 0;
+        for (const QStringList& row : rows)
+            if (c < row.size()) width = std::max(width, metrics.horizontalAdvance(row.at(c)));
+        return width;
+    };
+    constexpr int padding = 10;
     for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
         const GridColumn& column = columns[static_cast<std::size_t>(c)];
         if (!column.visible || column.width <= 15) continue;
-        const QAbstractItemView* cells = view_;
-        const QAbstractItemView* footers = footerView_;
-        int needed = std::max(cells->sizeHintForColumn(c), header->sectionSizeHint(c));
-        if (!footerView_->isHidden()) needed = std::max(needed, footers->sizeHintForColumn(c));
+        int needed = std::max(widest(cells, model_.rows(), c) + padding, header->sectionSizeHint(c));
+        if (!footerView_->isHidden()) needed = std::max(needed, widest(footers, footerModel_.rows(), c) + padding);
         if (needed > view_->columnWidth(c)) view_->setColumnWidth(c, needed);
     }
     syncFooterColumns();
