@@ -1,5 +1,7 @@
 #include "connection/windows/form_life_cycle.h"
 
+#include "platform/windows/window_decorations.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QAbstractButton>
@@ -125,16 +127,18 @@ void decorateSubWindow(QMdiSubWindow* frame, const WindowFrame& declared) {
 }
 
 void decorateDialog(QWidget* dialog, const WindowFrame& declared) {
-    // Window managers that draw minimise and maximise buttons on every dialog leave them off a
-    // tool window.
-    const Qt::WindowFlags type = declared.minimizeButton || declared.maximizeButton ? Qt::Dialog : Qt::Tool;
-    Qt::WindowFlags flags = type | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (declared.controlBox) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (declared.minimizeButton) flags |= Qt::WindowMinimizeButtonHint;
     if (declared.maximizeButton) flags |= Qt::WindowMaximizeButtonHint;
     if (declared.fixedBorder) flags |= Qt::MSWindowsFixedSizeDialogHint;
     const bool visible = dialog->isVisible();
     dialog->setWindowFlags(flags);
+    if (!declared.minimizeButton && !declared.maximizeButton) {
+        // A window manager that offers no maximise button on a window of one size only.
+        dialog->setFixedSize(dialog->size().expandedTo(dialog->minimumSizeHint()));
+        askForTitleOnly(dialog, declared.controlBox);
+    }
     if (visible) dialog->show();
 }
 

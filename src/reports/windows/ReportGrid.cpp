@@ -146,6 +146,7 @@ void ReportGrid::setColumnVisible(int c, bool visible) {
     model_.column(c).visible = visible;
     view_->setColumnHidden(c, !visible);
     footerView_->setColumnHidden(c, !visible);
+    if (visible) widenToContents();
 }
 
 void ReportGrid::applyColumns() {
@@ -190,10 +191,10 @@ void ReportGrid::widenToContents() {
             if (c < row.size()) width = std::max(width, metrics.horizontalAdvance(row.at(c)));
         return width;
     };
-    constexpr int padding = 10;
+    constexpr int padding = 16; // the cell's margins and grid line, with room to spare
     for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
         const GridColumn& column = columns[static_cast<std::size_t>(c)];
-        if (!column.visible || column.width <= 15) continue;
+        if (view_->isColumnHidden(c) || column.width <= 15) continue;
         int needed = std::max(widest(cells, model_.rows(), c) + padding, header->sectionSizeHint(c));
         if (!footerView_->isHidden()) needed = std::max(needed, widest(footers, footerModel_.rows(), c) + padding);
         if (needed > view_->columnWidth(c)) view_->setColumnWidth(c, needed);
@@ -236,12 +237,13 @@ void ReportGrid::setFooterBackground(const QColor& color) {
 
 void ReportGrid::setFooterFont(const QFont& font) {
     footerView_->setFont(font);
-    syncFooterColumns();
+    widenToContents();
 }
 
 void ReportGrid::setGridFont(const QFont& font) {
     view_->setFont(font);
     view_->verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 4);
+    widenToContents();
 }
 
 } // namespace zentavo::reports
