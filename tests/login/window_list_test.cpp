@@ -26,6 +26,8 @@
 #include "services/windows/A31_TICKET.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QHeaderView>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -363,6 +365,26 @@ TEST_F(MainWindowWithWindows, ADoubleClickOnATicketOpensOneDetailWindow) {
     Q_EMIT view->doubleClicked(cell);
     settle();
     EXPECT_EQ(framesOf("A31_TICKET"), 1);
+}
+
+TEST_F(MainWindowWithWindows, CaptionsOfAnOpenedWindowAreNotCut) {
+    closeModals();
+    frame->openWindow(QStringLiteral("A00_NewTak"));
+    QWidget* sale = activeChild();
+    ASSERT_NE(sale, nullptr);
+    // Every button and option shows its whole text (written smaller where needed).
+    for (QAbstractButton* button : sale->findChildren<QAbstractButton*>()) {
+        if (button->text().isEmpty() || !button->isVisibleTo(sale)) continue;
+        const QString text = QString(button->text()).remove(QLatin1Char('&'));
+        const bool option = qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button);
+        EXPECT_LE(button->fontMetrics().horizontalAdvance(text) + (option ? 24 : 8), button->width())
+            << text.toStdString();
+    }
+    // The draw grid's headings fit their columns.
+    auto* draws = sale->findChild<QTableWidget*>(QStringLiteral("GridLot"));
+    ASSERT_NE(draws, nullptr);
+    for (int c = 1; c < 8; ++c)
+        EXPECT_GE(draws->columnWidth(c), draws->horizontalHeader()->sectionSizeHint(c)) << c;
 }
 
 } // namespace

@@ -160,7 +160,9 @@ void placeSubWindow(QMdiSubWindow* frame, const WindowPlacement& placement, doub
         inFrame.twips.setWidth(placement.twips.width() + margins.width() * TwipsPerPixel);
         inFrame.twips.setHeight(placement.twips.height() + margins.height() * TwipsPerPixel);
     }
-    const QSize own = (frame->isVisible() ? frame->size() : QSize()).expandedTo(frame->sizeHint());
+    QSize own = (frame->isVisible() ? frame->size() : QSize()).expandedTo(frame->sizeHint());
+    // A size the window gave itself.
+    if (window->testAttribute(Qt::WA_Resized)) own = own.expandedTo(window->size() + margins);
     const QSize minimum = window->minimumSizeHint().expandedTo(window->minimumSize()) + margins;
     const QRect where = placeWindow(inFrame, area->viewport()->size(), saleScreen, own, minimum);
     if (frame->property("fixedBorder").toBool())
