@@ -9,13 +9,13 @@
 #include "connection/installation_settings.h"
 #include "connection/terminal.h"
 #include "connection/windows/MDIForm1.h"
+#include "connection/windows/form_life_cycle.h"
 #include "platform/windows/real_platform.h"
+#include "platform/windows/spanish_texts.h"
 #include "zentavo_version.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QWindow>
 #include <cstdio>
 #include <optional>
 
@@ -27,16 +27,6 @@ ProgramOptions readOptions(int argc, char** argv) {
     // --help and --version work without a display, before the window system starts.
     const QCoreApplication commandLine(argc, argv);
     return parseProgramOptions(commandLine);
-}
-
-// Waits (at most a few seconds) until the window system has put the shown main window on the
-// screen. The login's first notices are painted at once and held by a pause that lets no event
-// run: on a window not yet on the screen they would never be seen.
-void waitUntilOnScreen(QWidget& window) {
-    QElapsedTimer waited;
-    waited.start();
-    while (window.windowHandle() && !window.windowHandle()->isExposed() && waited.elapsed() < 3000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 std::optional<InstallationSettings> readSettings(const ProgramOptions& options) {
@@ -62,6 +52,7 @@ int main(int argc, char** argv) {
 
     QApplication application(argc, argv);
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Zentavo"));
+    useSpanishTexts(application);
     std::optional<InstallationSettings> settings = readSettings(options);
     if (!settings) return 2;
     Demo demo;
@@ -92,8 +83,8 @@ int main(int argc, char** argv) {
     Terminal terminal(platform.services(), std::move(*settings));
     MDIForm1 window(terminal);
     registerWindows(window);
-    window.show();
-    waitUntilOnScreen(window);
+    keepKeyboardFocus(&window);
+    window.showOnWholeScreen();
     window.openWindow(QStringLiteral("A00_LOGIN"));
     if (terminal.platform.programEnd.ended()) return terminal.platform.programEnd.exitCode();
     return QApplication::exec();

@@ -3,6 +3,7 @@
 #include "connection/terminal.h"
 #include "connection/windows/A00_LOGIN.h"
 #include "connection/windows/MDIForm1.h"
+#include "connection/windows/form_life_cycle.h"
 #include "desk/windows/TAQ20.h"
 #include "messages/windows/DB_08.h"
 #include "messages/windows/TAQ22.h"
@@ -28,27 +29,35 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
-#include <algorithm>
 
 namespace zentavo {
 
 namespace {
 
-// A child window that places itself.
-template <typename Window> WindowOpener child() {
-    return [](Terminal& terminal, MDIForm1& frame) { frame.showChild(new Window(terminal)); };
+// Frames: the close box, minimise and maximise buttons and a border the operator can drag, as a
+// window has them unless it says otherwise.
+constexpr WindowFrame kUsualFrame{.controlBox = true, .minimizeButton = true, .maximizeButton = true,
+                                  .fixedBorder = false};
+// A fixed border with the close box only.
+constexpr WindowFrame kFixedFrame{.controlBox = true, .minimizeButton = false, .maximizeButton = false,
+                                  .fixedBorder = true};
+// No control box: no close box, no minimise or maximise button.
+constexpr WindowFrame kNoControlBox{.controlBox = false, .minimizeButton = false, .maximizeButton = false,
+                                    .fixedBorder = false};
+constexpr WindowFrame kFixedNoControlBox{.controlBox = false, .minimizeButton = false, .maximizeButton = false,
+                                         .fixedBorder = true};
+
+const WindowPlacement kLikeSaleScreen{.kind = Placement::LikeSaleScreen, .twips = {}};
+const WindowPlacement kCentred{.kind = Placement::CentredOwnSize, .twips = {}};
+const WindowPlacement kOwnSizeLikeOverview{.kind = Placement::OwnSizeLikeOverview, .twips = {}};
+WindowPlacement ownGeometry(int left, int top, int width, int height) {
+    return {.kind = Placement::OwnGeometry, .twips = QRect(left, top, width, height)};
 }
 
-// A child window centred horizontally in the frame, one fifth of the free height from the top.
-template <typename Window> WindowOpener placed() {
-    return [](Terminal& terminal, MDIForm1& frame) {
-        auto* window = new Window(terminal);
-        frame.showChild(window);
-        QWidget* sub = window->parentWidget();
-        const QSize area = frame.area()->viewport()->size();
-        sub->adjustSize();
-        sub->move(std::max((area.width() - sub->width()) / 2, 0), std::max((area.height() - sub->height()) / 5, 0));
-    };
+template <typename Window> FormDeclaration form(WindowPlacement placement, WindowFrame frame) {
+    return {.create = [](Terminal& terminal, MDIForm1&) -> QWidget* { return new Window(terminal); },
+            .placement = placement,
+            .frame = frame};
 }
 
 // The owner of a modal window: the window the operator is working in.
@@ -57,9 +66,13 @@ QWidget* modalOwner(MDIForm1& frame) {
     return &frame;
 }
 
-template <class Dialog> void showModal(Terminal& terminal, MDIForm1& frame) {
-    Dialog dialog(terminal, modalOwner(frame));
-    dialog.exec();
+// A modal window: framed as declared, over the window the operator works in.
+template <class Dialog> WindowOpener modal(WindowFrame declared) {
+    return [declared](Terminal& terminal, MDIForm1& frame) {
+        Dialog dialog(terminal, modalOwner(frame));
+        decorateDialog(&dialog, declared);
+        dialog.exec();
+    };
 }
 
 // The sale screen among the main window's children, when it offers the duplication.
@@ -73,58 +86,45 @@ duplication::DuplicationHost* findDuplicationHost(MDIForm1& frame) {
 
 void registerWindows(MDIForm1& frame) {
     frame.registerWindow(QStringLiteral("A00_LOGIN"), &A00_LOGIN::open);
-    // The sale screen stays open for the whole run: opening it again brings it forward.
-    frame.registerWindow(QStringLiteral("A00_NewTak"), [](Terminal& terminal, MDIForm1& mainWindow) {
-        for (QMdiSubWindow* open : mainWindow.area()->subWindowList()) {
-            if (qobject_cast<A00_NewTak*>(open->widget())) {
-                mainWindow.area()->setActiveSubWindow(open);
-                return;
-            }
-        }
-        auto* screen = new A00_NewTak(terminal);
-        mainWindow.showChild(screen);
-        screen->placeInMainWindow();
-    });
-    frame.registerWindow(QStringLiteral("A10_PARAM"), placed<A10_PARAM>());
-    frame.registerWindow(QStringLiteral("TAQ20"), placed<TAQ20>());
-    frame.registerWindow(QStringLiteral("A01_ventas"), child<reports::A01_ventas>());
-    frame.registerWindow(QStringLiteral("a02_resultados"), child<reports::a02_resultados>());
-    frame.registerWindow(QStringLiteral("A00_TAK_CUADRE"), child<reports::A00_TAK_CUADRE>());
-    frame.registerWindow(QStringLiteral("BANCA20"), child<reports::BANCA20>());
-    frame.registerWindow(QStringLiteral("A06_GANADORES"), child<reports::A06_GANADORES>());
-    frame.registerWindow(QStringLiteral("BANCA20_rul"), child<reports::BANCA20_rul>());
+    // The sale screen: 19000 x 9800 twips at top 10, left 500; no control box, fixed border.
+    frame.registerForm(QStringLiteral("A00_NewTak"),
+                       form<A00_NewTak>(ownGeometry(500, 10, 19000, 9800), kFixedNoControlBox));
+    frame.registerForm(QStringLiteral("A10_PARAM"), form<A10_PARAM>(kLikeSaleScreen, kFixedFrame));
+    frame.registerForm(QStringLiteral("TAQ20"), form<TAQ20>(kCentred, kFixedFrame));
+
+    using namespace reports;
+    frame.registerForm(QStringLiteral("A01_ventas"), form<A01_ventas>(kLikeSaleScreen, kUsualFrame));
+    frame.registerForm(QStringLiteral("a02_resultados"), form<a02_resultados>(kLikeSaleScreen, kUsualFrame));
+    frame.registerForm(QStringLiteral("A00_TAK_CUADRE"), form<A00_TAK_CUADRE>(kLikeSaleScreen, kUsualFrame));
+    frame.registerForm(QStringLiteral("A06_GANADORES"), form<A06_GANADORES>(kLikeSaleScreen, kUsualFrame));
+    frame.registerForm(QStringLiteral("BANCA20"), form<BANCA20>(ownGeometry(10, 10, 18250, 10350), kUsualFrame));
+    frame.registerForm(QStringLiteral("BANCA20_rul"),
+                       form<BANCA20_rul>(ownGeometry(200, 200, 20000, 9800), kUsualFrame));
 
     using namespace messages;
-    frame.registerWindow(QStringLiteral("TAQ22"),
-                         [](Terminal& terminal, MDIForm1& f) { showTAQ22(terminal, modalOwner(f)); });
-    frame.registerWindow(QStringLiteral("TAQ23"), [](Terminal& terminal, MDIForm1& f) {
-        auto* window = new TAQ23(terminal);
-        f.showChild(window);
-        auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
-        // No control box: "Salir" or Esc close it.
-        sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-        sub->show();
-        sub->move(ownerPlacement(f.area()->viewport()->size(), sub->size()));
-        // The list is read again each time the window becomes active.
-        QObject::connect(f.area(), &QMdiArea::subWindowActivated, window,
-                         [window, sub](QMdiSubWindow* active) {
-                             if (active == sub) window->Form_Activate();
-                         });
-        if (f.area()->activeSubWindow() == sub) window->Form_Activate();
+    frame.registerWindow(QStringLiteral("TAQ22"), [](Terminal& terminal, MDIForm1& f) {
+        showTAQ22(terminal, modalOwner(f));
     });
-    frame.registerWindow(QStringLiteral("TAQ24"), showModal<TAQ24>);
-    frame.registerWindow(QStringLiteral("TAQ25"), showModal<TAQ25>);
-    frame.registerWindow(QStringLiteral("DB_08"), showModal<DB_08>);
+    frame.registerForm(QStringLiteral("TAQ23"), form<TAQ23>(kOwnSizeLikeOverview, kNoControlBox));
+    frame.registerWindow(QStringLiteral("TAQ24"), modal<TAQ24>(kFixedFrame));
+    frame.registerWindow(QStringLiteral("TAQ25"), modal<TAQ25>(kNoControlBox));
+    frame.registerWindow(QStringLiteral("DB_08"), modal<DB_08>(kFixedNoControlBox));
 
     // Ticket services: payment and cancellation write the sale screen's status line.
-    frame.registerWindow(QStringLiteral("A04_PAGA"), [](Terminal& terminal, MDIForm1& f) {
-        f.showChild(new A04_PAGA(terminal, statusLineOf(f)));
-    });
-    frame.registerWindow(QStringLiteral("A05_ANULA"), [](Terminal& terminal, MDIForm1& f) {
-        f.showChild(new A05_ANULA(terminal, statusLineOf(f)));
-    });
-    frame.registerWindow(QStringLiteral("A31_TICKET"), child<A31_TICKET>());
-    frame.registerWindow(QStringLiteral("A03_TICKETS"), child<A03_TICKETS>());
+    frame.registerForm(QStringLiteral("A04_PAGA"),
+                       {.create = [](Terminal& terminal, MDIForm1& f) -> QWidget* {
+                            return new A04_PAGA(terminal, statusLineOf(f));
+                        },
+                        .placement = kLikeSaleScreen,
+                        .frame = kUsualFrame});
+    frame.registerForm(QStringLiteral("A05_ANULA"),
+                       {.create = [](Terminal& terminal, MDIForm1& f) -> QWidget* {
+                            return new A05_ANULA(terminal, statusLineOf(f));
+                        },
+                        .placement = kLikeSaleScreen,
+                        .frame = kUsualFrame});
+    frame.registerForm(QStringLiteral("A31_TICKET"), form<A31_TICKET>(kLikeSaleScreen, kUsualFrame));
+    frame.registerForm(QStringLiteral("A03_TICKETS"), form<A03_TICKETS>(kLikeSaleScreen, kUsualFrame));
     frame.registerWindow(QStringLiteral("A32_DUPLICA"), [](Terminal& terminal, MDIForm1& f) {
         if (duplication::DuplicationHost* saleScreen = findDuplicationHost(f))
             DUPLICA_JUGADAS(terminal, *saleScreen, &f);

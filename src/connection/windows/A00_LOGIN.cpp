@@ -11,6 +11,7 @@
 #include "connection/terminal_links.h"
 #include "connection/windows/MDIForm1.h"
 #include "connection/windows/TaqPing.h"
+#include "connection/windows/form_life_cycle.h"
 #include "zentavo_version.h"
 
 #include <QApplication>
@@ -118,6 +119,10 @@ A00_LOGIN::A00_LOGIN(Terminal& terminal, MDIForm1& frame, QString executableName
     Text99->setAlignment(Qt::AlignCenter);
     Text99->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: blue; }"));
     Text99->setGeometry(10, kWindowSize.height() / 2 - 25, kWindowSize.width() - 20, 50);
+    QFont large = Text99->font();
+    large.setPointSize(14);
+    large.setBold(true);
+    Text99->setFont(large);
     Text99->setVisible(false);
     // The address the lookup answered: kept, never shown.
     Text3 = field(this, "Text3");
@@ -136,15 +141,11 @@ void A00_LOGIN::open(Terminal& terminal, MDIForm1& frame) {
         delete window;
         return;
     }
-    frame.showChild(window);
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
-        sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                            Qt::WindowCloseButtonHint);
-        sub->adjustSize();
-        const QSize free = frame.area()->size() - sub->size();
-        sub->move(std::max(0, free.width() / 2), std::max(0, free.height() / 2));
-        sub->show();
-    }
+    // Fixed border, the close box and no minimise or maximise button; centred.
+    QMdiSubWindow* sub = frame.showChild(window);
+    decorateSubWindow(sub, {.controlBox = true, .minimizeButton = false, .maximizeButton = false, .fixedBorder = true});
+    sub->show();
+    placeSubWindow(sub, {.kind = Placement::CentredOwnSize, .twips = {}}, 0, 0);
     window->Form_Activate();
 }
 
@@ -385,14 +386,7 @@ void A00_LOGIN::remember() {
 
 void A00_LOGIN::showMessage(const QString& text, int seconds) {
     // Large and bold; a message longer than the line is written smaller rather than cut.
-    QFont font = Text99->font();
-    font.setBold(true);
-    for (int points = 14; points >= 8; --points) {
-        font.setPointSize(points);
-        if (QFontMetrics(font).horizontalAdvance(text) <= Text99->width() - 8) break;
-    }
-    Text99->setFont(font);
-    Text99->setText(text);
+    showNotice(Text99, text);
     Text99->setVisible(true);
     Text99->raise();
     repaint();
@@ -402,7 +396,7 @@ void A00_LOGIN::showMessage(const QString& text, int seconds) {
 }
 
 void A00_LOGIN::setLabel(const QString& text) {
-    Label1->setText(text);
+    showNotice(Label1, text);
     Label1->repaint();
 }
 

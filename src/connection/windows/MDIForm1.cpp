@@ -3,6 +3,7 @@
 #include "connection/gateway.h"
 #include "connection/main_clock.h"
 #include "connection/terminal.h"
+#include "connection/windows/form_life_cycle.h"
 #include "messages/message_polling.h"
 
 #include <QAction>
@@ -12,7 +13,11 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 namespace zentavo {
 
@@ -63,18 +68,93 @@ void MDIForm1::registerWindow(const QString& code, WindowOpener opener) {
     windows_.insert(code.toUpper(), std::move(opener));
 }
 
+void MDIForm1::registerForm(const QString& code, FormDeclaration form) {
+    forms_.insert(code.toUpper(), std::move(form));
+}
+
 bool MDIForm1::openWindow(const QString& code) {
-    const auto it = windows_.constFind(code.toUpper());
+    const QString key = code.toUpper();
+    if (const auto form = forms_.constFind(key); form != forms_.constEnd()) {
+        openForm(key, form.value());
+        return true;
+    }
+    const auto it = windows_.constFind(key);
     if (it == windows_.constEnd()) return false;
     it.value()(terminal_, *this);
     return true;
 }
 
-void MDIForm1::showChild(QWidget* window) {
+QMdiSubWindow* MDIForm1::loadedForm(const QString& code) const {
+    const QString key = code.toUpper();
+    for (QMdiSubWindow* sub : area_->subWindowList())
+        if (sub->widget() && sub->property("formCode").toString() == key && !sub->isHidden()) return sub;
+    return nullptr;
+}
+
+void MDIForm1::openForm(const QString& code, const FormDeclaration& form) {
+    if (QMdiSubWindow* loaded = loadedForm(code)) {
+        bringForward(loaded);
+        return;
+    }
+    QWidget* window = form.create(terminal_, *this);
+    if (!window) return;
     window->setAttribute(Qt::WA_DeleteOnClose);
     QMdiSubWindow* sub = area_->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setProperty("formCode", code);
+    decorateSubWindow(sub, form.frame);
+    closeFrameWithWindow(sub);
+    // Placed before it shows (its Load may hold a message or a dialog on the screen), and again
+    // once its Load has given it its size. Its Load and first Activate run as it shows; it may
+    // close itself there (nothing to show).
+    placeSubWindow(sub, form.placement, terminal_.state.WAnchoVentana, terminal_.state.WAltoVentana);
+    const QPointer<QMdiSubWindow> shown(sub);
     sub->show();
+    if (shown.isNull() || sub->isHidden() || !sub->widget()) return;
+    placeSubWindow(sub, form.placement, terminal_.state.WAnchoVentana, terminal_.state.WAltoVentana);
+    fitTexts(window);
+    area_->setActiveSubWindow(sub);
+}
+
+void MDIForm1::bringForward(QMdiSubWindow* loaded) {
+    if (loaded->isMinimized()) loaded->showNormal();
+    loaded->raise();
+    if (area_->activeSubWindow() == loaded) {
+        if (FormActivation* activation = FormActivation::of(loaded->widget())) activation->activateAgain();
+    } else {
+        area_->setActiveSubWindow(loaded);
+    }
+    if (QWidget* focus = loaded->widget()->focusWidget())
+        focus->setFocus();
+    else
+        loaded->widget()->setFocus();
+}
+
+QMdiSubWindow* MDIForm1::showChild(QWidget* window) {
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiSubWindow* sub = area_->addSubWindow(window);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    closeFrameWithWindow(sub);
+    sub->show();
+    return sub;
+}
+
+void MDIForm1::showOnWholeScreen() {
+    showMaximized();
+    // Until the window system has put it on the screen (a few seconds at most): the login's
+    // first notices are painted at once and held by a pause that lets no event run.
+    QElapsedTimer waited;
+    waited.start();
+    while (windowHandle() && !windowHandle()->isExposed() && waited.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // Without a window manager nobody maximises a window: it takes the screen's free area here.
+    if (QScreen* screen = this->screen()) {
+        const QRect available = screen->availableGeometry();
+        const QRect now = frameGeometry();
+        if (now.width() < available.width() - 40 || now.height() < available.height() - 80) setGeometry(available);
+    }
+    raise();
+    activateWindow();
 }
 
 QMenu* MDIForm1::addMenu(const QString& name, const QString& caption) {

@@ -4,6 +4,8 @@
 // and the desk tools; its caption is the terminal's status line, rewritten every second by
 // Timer1 once the login is over. Closing it ends the program.
 
+#include "connection/window_layout.h"
+
 #include <QHash>
 #include <QMainWindow>
 
@@ -13,6 +15,7 @@
 class QAction;
 class QMdiArea;
 class QMenu;
+class QMdiSubWindow;
 
 namespace zentavo {
 
@@ -23,6 +26,16 @@ class Timer;
 // How a window of the terminal is opened: builds it and shows it (as a child of the frame's
 // area, or modal), given the Terminal context and the frame.
 using WindowOpener = std::function<void(Terminal&, MDIForm1&)>;
+
+// A child window as it declares itself: how it is built (null: it refused to load), where it
+// stands and what frame it gets. The main window carries out its life cycle: one copy at a time
+// (opening a loaded window brings it forward and runs its activation again), placed and framed
+// as declared, its frame closed with it.
+struct FormDeclaration {
+    std::function<QWidget*(Terminal&, MDIForm1&)> create;
+    WindowPlacement placement;
+    WindowFrame frame;
+};
 
 class MDIForm1 : public QMainWindow {
     Q_OBJECT
@@ -35,10 +48,17 @@ public:
 
     // The windows the terminal can open by code; Terminal::openWindow goes through here.
     void registerWindow(const QString& code, WindowOpener opener);
+    void registerForm(const QString& code, FormDeclaration form);
     bool openWindow(const QString& code);
 
-    // Shows a window as a child of the area, deleted when it closes.
-    void showChild(QWidget* window);
+    // The loaded child window of that code, or null.
+    QMdiSubWindow* loadedForm(const QString& code) const;
+
+    // Shows a window as a child of the area, deleted when it closes; its frame closes with it.
+    QMdiSubWindow* showChild(QWidget* window);
+
+    // The main window on the whole screen and in front, with or without a window manager.
+    void showOnWholeScreen();
 
     // The four top menus (all but "Salir"): disabled while the login window is open.
     void setMenusEnabled(bool enabled);
@@ -69,6 +89,8 @@ protected:
 
 private:
     void buildMenus();
+    void openForm(const QString& code, const FormDeclaration& form);
+    void bringForward(QMdiSubWindow* loaded);
     QMenu* addMenu(const QString& name, const QString& caption);
     // An item after a separator; a hidden item gets none.
     QAction* addItem(QMenu* menu, const QString& name, const QString& caption, int key,
@@ -77,6 +99,7 @@ private:
     Terminal& terminal_;
     QMdiArea* area_;
     QHash<QString, WindowOpener> windows_;
+    QHash<QString, FormDeclaration> forms_;
     QHash<QString, QMenu*> menus_;
     QHash<QString, QAction*> items_;
     bool leaving_ = false;

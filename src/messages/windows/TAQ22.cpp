@@ -1,6 +1,7 @@
 #include "messages/windows/TAQ22.h"
 
 #include "connection/terminal.h"
+#include "connection/windows/form_life_cycle.h"
 #include "messages/message_polling.h"
 #include "messages/message_statements.h"
 #include "messages/windows/message_window.h"
@@ -84,6 +85,8 @@ void TAQ22::marcaLeido() {
 void showTAQ22(Terminal& terminal, QWidget* parent) {
     TAQ22 window(terminal, parent);
     if (terminal.platform.programEnd.ended()) return;
+    // No control box, no minimise or maximise button.
+    decorateDialog(&window, {.controlBox = false, .minimizeButton = false, .maximizeButton = false, .fixedBorder = false});
     window.exec();
 }
 

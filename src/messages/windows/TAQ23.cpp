@@ -1,11 +1,11 @@
 #include "messages/windows/TAQ23.h"
 
 #include "connection/terminal.h"
+#include "connection/windows/form_life_cycle.h"
 #include "messages/message_lists.h"
 #include "messages/windows/message_window.h"
 
 #include <QKeyEvent>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -23,6 +23,8 @@ TAQ23::TAQ23(Terminal& terminal, QWidget* parent)
     connect(VER_MENSAJE, &QPushButton::clicked, this, &TAQ23::VER_MENSAJE_Click);
     connect(GRID, &QTableWidget::cellDoubleClicked, this, &TAQ23::VER_MENSAJE_Click);
     connect(SALIR, &QPushButton::clicked, this, &TAQ23::SALIR_Click);
+    // The list is read again each time the window becomes active.
+    new FormActivation(this, [this] { Form_Activate(); });
 }
 
 void TAQ23::Form_Activate() {
@@ -39,11 +41,7 @@ void TAQ23::VER_MENSAJE_Click() {
 }
 
 void TAQ23::SALIR_Click() {
-    // Inside the main window the frame around it closes with it.
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        frame->close();
-    else
-        close();
+    close();
 }
 
 void TAQ23::keyPressEvent(QKeyEvent* event) {

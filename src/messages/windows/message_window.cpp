@@ -53,7 +53,12 @@ QTableWidget* makeMessageGrid(QWidget* parent) {
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setWordWrap(false);
+    // A text longer than its column is shown whole on more lines of its row.
+    grid->setWordWrap(true);
+    grid->setTextElideMode(Qt::ElideNone);
+    grid->horizontalHeader()->setStretchLastSection(true);
+    QObject::connect(grid->horizontalHeader(), &QHeaderView::sectionResized, grid,
+                     [grid] { grid->resizeRowsToContents(); });
     return grid;
 }
 
@@ -67,6 +72,9 @@ void fillMessageGrid(QTableWidget* grid, const std::vector<MessageRow>& rows) {
         grid->setItem(r, 1, cell(row.fecha));
         grid->setItem(r, 2, cell(row.texto));
     }
+    const int dateWidth = static_cast<const QAbstractItemView*>(grid)->sizeHintForColumn(1);
+    if (dateWidth > grid->columnWidth(1)) grid->setColumnWidth(1, dateWidth);
+    grid->resizeRowsToContents();
     grid->setCurrentCell(-1, -1);
 }
 

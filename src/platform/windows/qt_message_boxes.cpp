@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace zentavo {
 
@@ -62,7 +63,14 @@ MessageAnswer QtMessageBoxes::show(const Message& message) {
     for (MessageAnswer answer : answers)
         box.addButton(buttonOf(answer));
     box.setDefaultButton(buttonOf(defaultAnswer(message)));
+    // The control that had the keyboard gets it back when the box closes, also where no window
+    // manager hands the focus back.
+    const QPointer<QWidget> focused(QApplication::focusWidget());
     const int chosen = box.exec();
+    if (!focused.isNull() && focused->isVisible()) {
+        focused->window()->activateWindow();
+        focused->setFocus(Qt::OtherFocusReason);
+    }
     for (MessageAnswer answer : answers)
         if (chosen == buttonOf(answer)) return answer;
     return defaultAnswer(message);

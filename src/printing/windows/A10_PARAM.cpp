@@ -3,6 +3,7 @@
 #include "catalog/catalog.h"
 #include "connection/gateway.h"
 #include "connection/terminal.h"
+#include "connection/windows/form_life_cycle.h"
 #include "printing/print_parameters.h"
 
 #include <QCheckBox>
@@ -21,7 +22,6 @@ namespace zentavo {
 
 namespace {
 
-constexpr int TwipsPerPixel = 15;
 constexpr int CommentLength = 30;
 
 Param statementMode() {
@@ -73,13 +73,8 @@ A10_PARAM::A10_PARAM(Terminal& terminal, QWidget* parent) : QWidget(parent), ter
     // Enter in a field is "Actualizar", the default button.
     for (QLineEdit* field : {saltos, Text2, Text3, vigente})
         connect(field, &QLineEdit::returnPressed, this, &A10_PARAM::PROCESAR_Click);
-}
-
-void A10_PARAM::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (activated_) return;
-    activated_ = true;
-    LEE_PARAMETROS();
+    // The parameters are read again each time the window becomes active.
+    new FormActivation(this, [this] { LEE_PARAMETROS(); });
 }
 
 // Esc is "Salir", the cancel button.

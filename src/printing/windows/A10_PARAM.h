@@ -34,7 +34,6 @@ public:
     QPushButton* fuera = nullptr;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -46,7 +45,6 @@ private:
     bool run(const std::function<void()>& call);
 
     Terminal& terminal_;
-    bool activated_ = false;
 };
 
 } // namespace zentavo

@@ -7,6 +7,7 @@
 #include "reports/windows/ReportGrid.h"
 #include "reports/windows/busy_cursor.h"
 #include "reports/windows/report_window.h"
+#include "connection/windows/form_life_cycle.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -56,8 +57,7 @@ A00_TAK_CUADRE::A00_TAK_CUADRE(Terminal& terminal, QWidget* parent) : QWidget(pa
 
     // Load.
     ARMA_GRID_CUADRE();
-    new ActivationHook(
-        this, [this] { placeLikeSaleScreen(this, terminal_); }, [this] { Form_Activate(); });
+    new FormActivation(this, [this] { Form_Activate(); });
 }
 
 void A00_TAK_CUADRE::Form_Activate() {

@@ -11,6 +11,7 @@
 #include "reports/windows/ReportGrid.h"
 #include "reports/windows/busy_cursor.h"
 #include "reports/windows/report_window.h"
+#include "connection/windows/form_life_cycle.h"
 
 #include <QButtonGroup>
 #include <QCalendarWidget>
@@ -82,8 +83,7 @@ A06_GANADORES::A06_GANADORES(Terminal& terminal, QWidget* parent) : QWidget(pare
     Option1[2]->setChecked(true);
     Text1->setText(terminal_.platform.clock.now().date().toString(DayFormat));
     layOutGrid();
-    new ActivationHook(
-        this, [this] { placeLikeSaleScreen(this, terminal_); }, [this] { Form_Activate(); });
+    new FormActivation(this, [this] { Form_Activate(); });
 }
 
 void A06_GANADORES::layOutGrid() {

@@ -7,6 +7,7 @@
 #include "reports/windows/ReportGrid.h"
 #include "reports/windows/busy_cursor.h"
 #include "reports/windows/report_window.h"
+#include "connection/windows/form_life_cycle.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -65,8 +66,7 @@ BANCA20::BANCA20(Terminal& terminal, QWidget* parent) : QWidget(parent), termina
     setWindowTitle(QStringLiteral(" ..........Estado de Cuenta .. = ") + agency + QStringLiteral(" : ") + name);
     Text4->setText(Trim(agency) + QStringLiteral(" : ") + name);
     ARMA_GRID_CUENTA(terminal_.platform.clock.now().date().year(), terminal_.platform.clock.now().date().month());
-    new ActivationHook(
-        this, [this] { placeAt(this, 10, 10, 18250, 10350); }, [this] { Form_Activate(); });
+    new FormActivation(this, [this] { Form_Activate(); });
 }
 
 void BANCA20::Form_Activate() {

@@ -9,6 +9,7 @@
 #include "reports/windows/ReportGrid.h"
 #include "reports/windows/busy_cursor.h"
 #include "reports/windows/report_window.h"
+#include "connection/windows/form_life_cycle.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -96,8 +97,7 @@ BANCA20_rul::BANCA20_rul(Terminal& terminal, QWidget* parent) : QWidget(parent),
     setWindowTitle(QStringLiteral("                      Estado de Cuenta   ") +
                    Format(terminal_.state.WUsuario.left(6), QStringLiteral("00-00-00")) + QStringLiteral("  ") +
                    Trim(terminal_.state.WNombreVendedor));
-    new ActivationHook(
-        this, [this] { placeAt(this, 200, 200, 20000, 9800); }, [this] { Form_Activate(); });
+    new FormActivation(this, [this] { Form_Activate(); });
 }
 
 void BANCA20_rul::Form_Activate() {

@@ -6,6 +6,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zentavo::reports {
 
 void ReportTableModel::setColumns(std::vector<GridColumn> columns) {
@@ -144,6 +146,7 @@ void ReportGrid::setColumnVisible(int c, bool visible) {
     model_.column(c).visible = visible;
     view_->setColumnHidden(c, !visible);
     footerView_->setColumnHidden(c, !visible);
+    if (visible) widenToContents();
 }
 
 void ReportGrid::applyColumns() {
@@ -156,6 +159,7 @@ void ReportGrid::applyColumns() {
         footerView_->setColumnHidden(c, !column.visible);
         view_->setColumnWidth(c, pixels(column.width));
     }
+    widenToContents();
     syncFooterColumns();
     model_.refresh();
     footerModel_.refresh();
@@ -172,6 +176,30 @@ void ReportGrid::syncFooterColumns() {
 
 void ReportGrid::setRows(std::vector<QStringList> rows) {
     model_.setRows(std::move(rows));
+    widenToContents();
+}
+
+void ReportGrid::widenToContents() {
+    const auto& columns = model_.columns();
+    QHeaderView* header = view_->horizontalHeader();
+    // Every row counts, also those out of sight (a view measures only the rows it shows).
+    const QFontMetrics cells(view_->font());
+    const QFontMetrics footers(footerView_->font());
+    const auto widest = [](const QFontMetrics& metrics, const std::vector<QStringList>& rows, int c) {
+        int width = 0;
+        for (const QStringList& row : rows)
+            if (c < row.size()) width = std::max(width, metrics.horizontalAdvance(row.at(c)));
+        return width;
+    };
+    constexpr int padding = 16; // the cell's margins and grid line, with room to spare
+    for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
+        const GridColumn& column = columns[static_cast<std::size_t>(c)];
+        if (view_->isColumnHidden(c) || column.width <= 15) continue;
+        int needed = std::max(widest(cells, model_.rows(), c) + padding, header->sectionSizeHint(c));
+        if (!footerView_->isHidden()) needed = std::max(needed, widest(footers, footerModel_.rows(), c) + padding);
+        if (needed > view_->columnWidth(c)) view_->setColumnWidth(c, needed);
+    }
+    syncFooterColumns();
 }
 
 QString ReportGrid::cell(int row, int column) const {
@@ -183,7 +211,7 @@ QString ReportGrid::cell(int row, int column) const {
 
 void ReportGrid::setFooters(const QStringList& footers) {
     footerModel_.setRows({footers});
-    syncFooterColumns();
+    widenToContents();
 }
 
 QString ReportGrid::footer(int column) const {
@@ -209,12 +237,13 @@ void ReportGrid::setFooterBackground(const QColor& color) {
 
 void ReportGrid::setFooterFont(const QFont& font) {
     footerView_->setFont(font);
-    syncFooterColumns();
+    widenToContents();
 }
 
 void ReportGrid::setGridFont(const QFont& font) {
     view_->setFont(font);
     view_->verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 4);
+    widenToContents();
 }
 
 } // namespace zentavo::reports

@@ -99,6 +99,9 @@ signals:
 
 private:
     void syncFooterColumns();
+    // Columns narrower than their headings, cells or footers are widened to them (fonts differ
+    // from the ones the widths were chosen for); none is made narrower than its width.
+    void widenToContents();
 
     QLabel* caption_;
     QTableView* view_;

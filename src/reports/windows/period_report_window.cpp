@@ -9,6 +9,7 @@
 #include "reports/report_channel.h"
 #include "reports/windows/ReportGrid.h"
 #include "reports/windows/report_window.h"
+#include "connection/windows/form_life_cycle.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -37,8 +38,7 @@ PeriodReportWindow::PeriodReportWindow(Terminal& terminal, const QString& check1
     Picture1 = makePrintPicture(this);
     std::tie(sale, CancelButton) = makeExitButtons(this);
     grid = new ReportGrid;
-    new ActivationHook(
-        this, [this] { placeLikeSaleScreen(this, terminal_); }, [this] { Form_Activate(); });
+    new FormActivation(this, [this] { Form_Activate(); });
 }
 
 QGroupBox* PeriodReportWindow::optionBox(std::map<int, QRadioButton*>& options,

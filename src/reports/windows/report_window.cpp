@@ -19,67 +19,6 @@
 
 namespace zentavo::reports {
 
-namespace {
-
-QMdiSubWindow* subWindowOf(const QWidget* window) {
-    return qobject_cast<QMdiSubWindow*>(window->parentWidget());
-}
-
-} // namespace
-
-void placeLikeSaleScreen(QWidget* window, const Terminal& terminal) {
-    const int width = terminal.state.WAnchoVentana > 0 ? pixels(terminal.state.WAnchoVentana) : 1000;
-    const int height = terminal.state.WAltoVentana > 0 ? pixels(terminal.state.WAltoVentana) : 640;
-    window->resize(width, height);
-    if (QMdiSubWindow* sub = subWindowOf(window)) {
-        sub->resize(sub->sizeHint().expandedTo(QSize(width, height)));
-        if (QWidget* area = sub->mdiArea()) {
-            const QSize free = area->size() - sub->size();
-            sub->move(std::max(free.width() / 2, 0), std::max(free.height() / 5, 0));
-        }
-    }
-}
-
-void placeAt(QWidget* window, double left, double top, double width, double height) {
-    window->resize(pixels(width), pixels(height));
-    if (QMdiSubWindow* sub = subWindowOf(window)) {
-        sub->resize(sub->sizeHint().expandedTo(window->size()));
-        sub->move(pixels(left), pixels(top));
-    } else {
-        window->move(pixels(left), pixels(top));
-    }
-}
-
-ActivationHook::ActivationHook(QWidget* window, std::function<void()> place, std::function<void()> activate)
-    : QObject(window), window_(window), place_(std::move(place)), activate_(std::move(activate)) {
-    window->installEventFilter(this);
-}
-
-bool ActivationHook::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == window_ && event->type() == QEvent::Show && !shown_) {
-        shown_ = true;
-        attach();
-        place_();
-        lastActive_ = subWindowOf(window_);
-        activate_();
-    }
-    return QObject::eventFilter(watched, event);
-}
-
-void ActivationHook::attach() {
-    QMdiSubWindow* sub = subWindowOf(window_);
-    if (attached_ || !sub || !sub->mdiArea()) return;
-    attached_ = true;
-    connect(sub->mdiArea(), &QMdiArea::subWindowActivated, this, [this, sub](QMdiSubWindow* active) {
-        if (!active) return; // the whole main window lost the focus (a message box, another program)
-        if (active == sub && lastActive_ != sub) {
-            lastActive_ = active;
-            activate_();
-        }
-        lastActive_ = active;
-    });
-}
-
 void showStatementFailure(Terminal& terminal, const std::exception& error) {
     terminal.platform.messageBoxes.show(
         {.text = QStringLiteral("No se pudo leer el reporte del servidor.\n") + QString::fromUtf8(error.what()),

@@ -25,34 +25,6 @@ class Gateway;
 
 namespace zentavo::reports {
 
-// The sale screen's size (WAnchoVentana x WAltoVentana), centred horizontally and one fifth
-// of the free height from the top of the area it opens in.
-void placeLikeSaleScreen(QWidget* window, const Terminal& terminal);
-// A size and position in twips.
-void placeAt(QWidget* window, double left, double top, double width, double height);
-
-// Calls `place` and then `activate` when the window is shown the first time (inside the main
-// window's area by then), and `activate` whenever it becomes the active child of the main
-// window again, as a form's Activate event does. A message box shown by the window itself does
-// not count as leaving it.
-class ActivationHook : public QObject {
-    Q_OBJECT
-public:
-    ActivationHook(QWidget* window, std::function<void()> place, std::function<void()> activate);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void attach();
-    QWidget* window_;
-    std::function<void()> place_;
-    std::function<void()> activate_;
-    bool shown_ = false;
-    bool attached_ = false;
-    const QMdiSubWindow* lastActive_ = nullptr;
-};
-
 // Days as the report windows show and read them.
 inline const QString DayFormat = QStringLiteral("dd/MM/yyyy");
 // A day box in that form, with its calendar popup.

@@ -4,6 +4,7 @@
 #include "connection/gateway.h"
 #include "connection/terminal.h"
 #include "connection/terminal_links.h"
+#include "connection/windows/form_life_cycle.h"
 #include "desk/windows/D11.h"
 #include "messages/message_polling.h"
 #include "sale/number_options.h"
@@ -124,6 +125,8 @@ A00_NewTak::A00_NewTak(Terminal& terminal, QWidget* parent)
         messages::CONSULTA_MENSAJES(terminal_, [this] { terminal_.openWindow(QStringLiteral("TAQ22")); });
     };
     buildControls();
+    // Load at the first show; Activate then and each time the screen becomes active again.
+    new FormActivation(this, [this] { Form_Load(); }, [this] { Form_Activate(); });
     Clock& clock = terminal_.platform.clock;
     TimerTAQ = clock.makeTimer([this] { TimerTAQ_Timer(); });
     Timer500 = clock.makeTimer([this] { Timer500_Timer(); });
@@ -296,6 +299,7 @@ void A00_NewTak::buildControls() {
         GridLot->setColumnWidth(column, pixels(twips));
     }
     connect(GridLot, &QTableWidget::cellClicked, this, [this](int row, int) { GridLot_Click(row); });
+    widenDrawColumns();
 
     // Number entry.
     Frame4 = new QGroupBox(this);
@@ -414,12 +418,7 @@ void A00_NewTak::buildControls() {
     Command4 = new QPushButton(this);
     name(Command4, QStringLiteral("Command4"));
     Command4->setGeometry(twipsRect(3300, 10000, 400, 300));
-    connect(Command4, &QPushButton::clicked, this, [this] {
-        if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
-            frame->close();
-        else
-            close();
-    });
+    connect(Command4, &QPushButton::clicked, this, &QWidget::close);
     for (QWidget* hidden : std::initializer_list<QWidget*>{Text7, Text29, Command4})
         hidden->setFocusPolicy(Qt::NoFocus);
 
@@ -446,15 +445,6 @@ void A00_NewTak::buildControls() {
 // ---------------------------------------------------------------------------------------------
 // Load and activation
 
-void A00_NewTak::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (!placed_) {
-        placed_ = true;
-        Form_Load();
-    }
-    Form_Activate();
-}
-
 void A00_NewTak::Form_Load() {
     CatalogSettings& settings = terminal_.catalog->settings;
     settings.WTiempoEspera = 60;
@@ -476,16 +466,6 @@ void A00_NewTak::Form_Load() {
     state.WIzquierda = sale_screen::LeftTwips;
     QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
     frame->move(pixels(sale_screen::LeftTwips), pixels(sale_screen::TopTwips));
-}
-
-void A00_NewTak::placeInMainWindow() {
-    auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
-    if (!frame) return;
-    frame->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    frame->adjustSize();
-    frame->setFixedSize(frame->size());
-    frame->move(pixels(sale_screen::LeftTwips), pixels(sale_screen::TopTwips));
-    frame->show();
 }
 
 void A00_NewTak::Form_Activate() {
@@ -581,6 +561,7 @@ void A00_NewTak::showState() {
             if (column >= 8) item->setForeground(Qt::blue);
         }
     }
+    widenDrawColumns();
     for (int shift = 1; shift <= 3; ++shift) {
         QCheckBox* box = TURNO[static_cast<size_t>(shift)];
         box->setChecked(selection.turno(shift).checked);
@@ -683,7 +664,7 @@ void A00_NewTak::apply(const ScreenUpdate& update) {
         Timer500->setInterval(Timer500Interval);
         Timer500->setEnabled(true);
     }
-    if (update.statusLine) Text22->setText(*update.statusLine);
+    if (update.statusLine) showNotice(Text22, *update.statusLine);
     if (!update.messageBox.isEmpty())
         terminal_.platform.messageBoxes.show(
             {.text = update.messageBox, .title = {}, .icon = MessageIcon::None});
@@ -734,13 +715,27 @@ void A00_NewTak::focusOn(Focus focus) {
 }
 
 void A00_NewTak::MUESTRA_AVISO(const QString& text, int seconds) {
-    Text99->setText(text);
+    showNotice(Text99, text);
     Text99->show();
     Text99->raise();
     repaint();
+    // The notice over the controls it covers, painted last: the pause lets no later paint run.
+    Text99->repaint();
     if (seconds <= 0) return;
     terminal_.platform.clock.PAUSA(seconds);
     hideNotice();
+}
+
+// The draw grid's short columns are widened to their headings and values where the fonts are
+// wider than the ones the widths were chosen for; the description column keeps its width.
+void A00_NewTak::widenDrawColumns() {
+    const QAbstractItemView* cells = GridLot;
+    for (int column = 1; column < 8; ++column) {
+        if (column == OfferedColumn::Description) continue;
+        const int needed =
+            std::max(GridLot->horizontalHeader()->sectionSizeHint(column), cells->sizeHintForColumn(column));
+        if (needed > GridLot->columnWidth(column)) GridLot->setColumnWidth(column, needed);
+    }
 }
 
 void A00_NewTak::hideNotice() {
@@ -749,7 +744,7 @@ void A00_NewTak::hideNotice() {
 }
 
 void A00_NewTak::showStatusLine(const QString& text) {
-    Text22->setText(text);
+    showNotice(Text22, text);
     Text22->repaint();
 }
 
@@ -1135,7 +1130,7 @@ void A00_NewTak::Timer500_Timer() {
 }
 
 void A00_NewTak::Timer100_Timer() {
-    Text22->setText(blinkPrompt(Text22->text()));
+    showNotice(Text22, blinkPrompt(Text22->text()));
 }
 
 } // namespace zentavo

@@ -47,10 +47,6 @@ public:
     explicit A00_NewTak(Terminal& terminal, QWidget* parent = nullptr);
     ~A00_NewTak() override;
 
-    // Fixes the frame the main window gave the screen (no buttons, fixed size) and places it at
-    // top 10, left 500 twips. Called once the screen is a child of the main window's area.
-    void placeInMainWindow();
-
     // The parts of the screen other parts of the terminal fill in; tests replace them.
     // IMPRIME_TICKET: F12, "+" and Picture5 start the ticket submission.
     std::function<void()> imprimeTicket;
@@ -143,11 +139,11 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     void buildControls();
     void Form_Load();
+    void widenDrawColumns();
     void Form_Activate();
 
     // Handlers.
@@ -201,7 +197,6 @@ private:
     std::unique_ptr<Timer> Timer500;
     std::unique_ptr<Timer> Timer100;
     bool showing_ = false; // the widgets are being filled from the state: no change events
-    bool placed_ = false;
     int tdbSortColumn_ = -1;
 };
 

@@ -5,6 +5,7 @@
 #include "connection/terminal_links.h"
 #include "connection/windows/MDIForm1.h"
 #include "connection/windows/TaqPing.h"
+#include "connection/windows/form_life_cycle.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -55,23 +56,7 @@ PingResult pingServerTime(Terminal& terminal, QWidget* parent) {
 ServiceWindow::ServiceWindow(Terminal& terminal, const QString& caption, QWidget* parent)
     : QDialog(parent), terminal_(terminal) {
     setWindowTitle(caption);
-}
-
-void ServiceWindow::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (shown_) return;
-    shown_ = true;
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-        lastActive_ = frame;
-        if (QMdiArea* area = frame->mdiArea())
-            connect(area, &QMdiArea::subWindowActivated, this, [this, frame](QMdiSubWindow* active) {
-                // A message box deactivates the area and activates the same window again.
-                if (!active || active == lastActive_) return;
-                lastActive_ = active;
-                if (active == frame) Form_Activate();
-            });
-    }
-    Form_Activate();
+    new FormActivation(this, [this] { Form_Activate(); });
 }
 
 bool ServiceWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -108,12 +93,7 @@ void ServiceWindow::onEnter(QLineEdit* field, std::function<void()> handler) {
 void ServiceWindow::placeLikeSaleScreen() {
     const TerminalState& s = terminal_.state;
     if (s.WAnchoVentana <= 0 || s.WAltoVentana <= 0) return;
-    resize(pixelsOfTwips(s.WAnchoVentana), pixelsOfTwips(s.WAltoVentana));
-    if (const QWidget* area = parentWidget() ? parentWidget()->parentWidget() : nullptr) {
-        const int left = std::max(0, (area->width() - width()) / 2);
-        const int top = std::max(0, (area->height() - height()) / 5);
-        if (parentWidget()) parentWidget()->move(left, top);
-    }
+    resize(QSize(pixelsOfTwips(s.WAnchoVentana), pixelsOfTwips(s.WAltoVentana)).expandedTo(minimumSizeHint()));
 }
 
 void ServiceWindow::closeWindow() {
@@ -164,6 +144,11 @@ void appendGridRow(QTableWidget* grid, const QStringList& cells) {
         auto* item = new QTableWidgetItem(cells.value(c));
         if (c < alignments.size()) item->setTextAlignment(Qt::Alignment(alignments[c]) | Qt::AlignVCenter);
         grid->setItem(row, c, item);
+        // A column narrower than its text (other fonts than the widths were chosen for) is widened.
+        if (!grid->isColumnHidden(c)) {
+            const int needed = grid->fontMetrics().horizontalAdvance(cells.value(c)) + 12;
+            if (needed > grid->columnWidth(c)) grid->setColumnWidth(c, needed);
+        }
     }
 }
 

@@ -43,7 +43,6 @@ public:
     virtual void Form_Activate() = 0;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -51,8 +50,7 @@ protected:
     void onEnter(QLineEdit* field, std::function<void()> handler);
     void setDefaultCommand(QPushButton* button) { defaultCommand_ = button; }
 
-    // The width and height of the sale screen, centred horizontally, one fifth of the free
-    // height above.
+    // The width and height of the sale screen (the main window places it inside its area).
     void placeLikeSaleScreen();
 
     // Unloads the window (with its frame inside the main window).
@@ -66,8 +64,6 @@ protected:
 private:
     std::vector<std::pair<QLineEdit*, std::function<void()>>> enterHandlers_;
     QPushButton* defaultCommand_ = nullptr;
-    bool shown_ = false;
-    const QObject* lastActive_ = nullptr; // the child window of the main window last activated
 };
 
 // A text grid: a header row (row 0) with its texts, widths in twips (1 twip wide = hidden),
