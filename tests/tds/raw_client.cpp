@@ -24,30 +24,6 @@ void putUtf16(Bytes& out, const std::string& ascii, bool obfuscate = false) {
             out.push_back(obfuscate ? static_cast<std::uint8_t>(((b << 4) | (b >> 4)) ^ 0xA5) : b);
 }
 
-Bytes login7(const std::string& user, const std::string& password, const std::string& database) {
-    Bytes fixed(94, 0), data;
-    auto put32 = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            fixed[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
-    };
-    auto field = [&](std::size_t at, const std::string& s, bool obfuscate) {
-        const std::size_t offset = 94 + data.size();
-        fixed[at] = static_cast<std::uint8_t>(offset);
-        fixed[at + 1] = static_cast<std::uint8_t>(offset >> 8);
-        fixed[at + 2] = static_cast<std::uint8_t>(s.size());
-        putUtf16(data, s, obfuscate);
-    };
-    put32(4, 0x74000004);
-    put32(8, 4096);
-    field(36, "raw-client", false);
-    field(40, user, false);
-    field(44, password, true);
-    field(48, "raw", false);
-    field(68, database, false);
-    put32(0, static_cast<std::uint32_t>(94 + data.size()));
-    fixed.insert(fixed.end(), data.begin(), data.end());
-    return fixed;
-}
 
 struct Reader {
     const Bytes& b;
@@ -89,6 +65,31 @@ struct Reader {
 };
 
 } // namespace
+
+std::vector<std::uint8_t> login7(const std::string& user, const std::string& password, const std::string& database) {
+    Bytes fixed(94, 0), data;
+    auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            fixed[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    auto field = [&](std::size_t at, const std::string& s, bool obfuscate) {
+        const std::size_t offset = 94 + data.size();
+        fixed[at] = static_cast<std::uint8_t>(offset);
+        fixed[at + 1] = static_cast<std::uint8_t>(offset >> 8);
+        fixed[at + 2] = static_cast<std::uint8_t>(s.size());
+        putUtf16(data, s, obfuscate);
+    };
+    put32(4, 0x74000004);
+    put32(8, 4096);
+    field(36, "raw-client", false);
+    field(40, user, false);
+    field(44, password, true);
+    field(48, "raw", false);
+    field(68, database, false);
+    put32(0, static_cast<std::uint32_t>(94 + data.size()));
+    fixed.insert(fixed.end(), data.begin(), data.end());
+    return fixed;
+}
 
 bool RawReply::hasError(int number) const {
     for (const auto& e : errors)

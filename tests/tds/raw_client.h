@@ -60,6 +60,9 @@ private:
     bool sendOk_ = true;
 };
 
+// A LOGIN7 message as a client builds it (ASCII texts; the password obfuscated).
+std::vector<std::uint8_t> login7(const std::string& user, const std::string& password, const std::string& database);
+
 // The tokens of a reply payload.
 RawReply readTokens(const std::vector<std::uint8_t>& payload);
 

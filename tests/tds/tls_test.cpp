@@ -2,6 +2,7 @@
 // real clients (tsql and the FreeTDS ODBC driver with encryption required) against the server.
 
 #include "odbc_client.h"
+#include "raw_client.h"
 #include "sqlite_session.h"
 
 #include "banca/contract/contract.h"
@@ -99,31 +100,6 @@ Bytes packet(std::uint8_t type, const Bytes& payload, bool last = true) {
 Bytes prelogin(std::uint8_t encryption) {
     return {0x00, 0x00, 0x0b, 0x00, 0x06, 0x01, 0x00, 0x11, 0x00, 0x01, 0xff,
             0x0c, 0x00, 0x00, 0x00, 0x00, 0x00, encryption};
-}
-
-Bytes login7(const std::u16string& user, const std::u16string& password) {
-    Bytes fixed(94, 0), data;
-    auto put32 = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            fixed[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
-    };
-    auto field = [&](std::size_t at, const std::u16string& s, bool obfuscate) {
-        auto offset = 94 + data.size();
-        fixed[at] = static_cast<std::uint8_t>(offset);
-        fixed[at + 1] = static_cast<std::uint8_t>(offset >> 8);
-        fixed[at + 2] = static_cast<std::uint8_t>(s.size());
-        for (char16_t c : s)
-            for (std::uint8_t b : {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8)})
-                data.push_back(obfuscate ? static_cast<std::uint8_t>(((b << 4) | (b >> 4)) ^ 0xA5) : b);
-    };
-    put32(4, 0x74000004);
-    put32(8, 4096);
-    field(40, user, false);
-    field(44, password, true);
-    field(68, u"BANCA", false);
-    put32(0, static_cast<std::uint32_t>(94 + data.size()));
-    fixed.insert(fixed.end(), data.begin(), data.end());
-    return fixed;
 }
 
 class Raw {
@@ -295,7 +271,7 @@ TEST_F(Tls, ClearClientOfAServerRequiringTlsIsRefusedWithAReason) {
             ASSERT_TRUE(reply);
             EXPECT_EQ(answeredEncryption(*reply), 0x03); // required
         }
-        raw.send(packet(0x10, login7(u"taquilla", u"clave")));
+        raw.send(packet(0x10, login7("taquilla", "clave", "BANCA")));
         auto answer = raw.message();
         ASSERT_TRUE(answer);
         ASSERT_FALSE(answer->empty());
@@ -312,7 +288,7 @@ TEST_F(Tls, BrokenHandshakesEndOnlyTheirSession) {
     const std::vector<Bytes> attacks = {
         packet(0x12, Bytes(300, 0x41)),                                       // not TLS at all
         packet(0x12, {0x16, 0x03, 0x01, 0x00, 0x05, 0x01, 0x00, 0x00, 0x01}), // a ClientHello cut short
-        packet(0x10, login7(u"taquilla", u"clave")),                          // a login instead
+        packet(0x10, login7("taquilla", "clave", "BANCA")),                          // a login instead
         {0x16, 0x03, 0x01, 0x00, 0x02, 0x01, 0x00},                           // a TLS record without TDS
         packet(0x12, Bytes(4000, 0x16), false),                               // never ends
     };
