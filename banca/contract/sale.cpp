@@ -237,7 +237,7 @@ void recordTicket(sqlite3* db, const DateTime& now, const std::string& usuario, 
     Stmt room(db, "INSERT INTO cupos (FECHA, CODIGO_LOTERIA, NUMERO, VENDIDO) VALUES (?,?,?,?) "
                   "ON CONFLICT (FECHA, CODIGO_LOTERIA, NUMERO) DO UPDATE SET VENDIDO = VENDIDO + excluded.VENDIDO");
     int sequence = 0;
-    std::map<std::int64_t, bool> products;
+    TotalsChanges totals;
     for (const auto& p : plays) {
         insert.bindAll(fecha, horaHhmm(now), usuario, usuario.substr(0, 6), ticket, serial, p.draw.cod, p.draw.grupo,
                        p.draw.producto, p.draw.gra, p.numero, p.monto, ++sequence);
@@ -246,9 +246,9 @@ void recordTicket(sqlite3* db, const DateTime& now, const std::string& usuario, 
         room.bindAll(fecha, p.draw.cod, p.numero, p.monto);
         room.run();
         room.reset();
-        products[p.draw.producto] = true;
+        totals.add(fecha, usuario, p.draw.producto, p.monto, 0);
     }
-    for (const auto& [product, unused] : products) refreshTotals(db, fecha, usuario, product);
+    totals.apply(db);
     tx.commit();
 }
 
