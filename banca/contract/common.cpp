@@ -282,6 +282,8 @@ void TotalsChanges::apply(sqlite3* db) const {
     Stmt current(db, "SELECT MONTO_JUGADO, MONTO_PREMIO FROM acumULADOS WHERE FECHA_ACUMULADO = ? "
                      "AND CODIGO_USUARIO = ? AND GRUPOLOT = ?");
     Stmt rates(db, "SELECT comision, participacion FROM vendedores WHERE codigo_vendedor = ?");
+    std::string ratedAgency;
+    double commissionRate = 0, participationRate = 0;
     for (const auto& [key, change] : changes_) {
         const auto& [fecha, usuario, producto] = key;
         current.bindAll(fecha, usuario, producto);
@@ -296,17 +298,26 @@ void TotalsChanges::apply(sqlite3* db) const {
             continue;
         }
         const std::string agency = usuario.substr(0, 6);
-        rates.bind(1, agency);
-        const bool rated = rates.step();
-        const double commissionRate = rated ? rates.number(0) : 0;
-        const double participationRate = rated ? rates.number(1) : 0;
-        rates.reset();
+        if (agency != ratedAgency) {
+            rates.bind(1, agency);
+            const bool rated = rates.step();
+            commissionRate = rated ? rates.number(0) : 0;
+            participationRate = rated ? rates.number(1) : 0;
+            rates.reset();
+            ratedAgency = agency;
+        }
         const double commission = round2(sold * commissionRate / 100.0);
         const double participation = -round2((sold - commission - prizes) * participationRate / 100.0);
-        Stmt(db, "INSERT OR REPLACE INTO acumULADOS (FECHA_ACUMULADO, CODIGO_VENDEDOR, CODIGO_USUARIO, GRUPOLOT, "
-                 "MONTO_JUGADO, MONTO_COMISION_VENDEDOR, MONTO_PREMIO, PARTICIPACION_BANCA) VALUES (?,?,?,?,?,?,?,?)")
-            .bindAll(fecha, agency, usuario, producto, sold, commission, prizes, participation)
-            .run();
+        if (known)
+            Stmt(db, "UPDATE acumULADOS SET MONTO_JUGADO = ?, MONTO_COMISION_VENDEDOR = ?, MONTO_PREMIO = ?, "
+                     "PARTICIPACION_BANCA = ? WHERE FECHA_ACUMULADO = ? AND CODIGO_USUARIO = ? AND GRUPOLOT = ?")
+                .bindAll(sold, commission, prizes, participation, fecha, usuario, producto)
+                .run();
+        else
+            Stmt(db, "INSERT INTO acumULADOS (FECHA_ACUMULADO, CODIGO_VENDEDOR, CODIGO_USUARIO, GRUPOLOT, MONTO_JUGADO, "
+                     "MONTO_COMISION_VENDEDOR, MONTO_PREMIO, PARTICIPACION_BANCA) VALUES (?,?,?,?,?,?,?,?)")
+                .bindAll(fecha, agency, usuario, producto, sold, commission, prizes, participation)
+                .run();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "banca/engine/session_impl.h"
 #include "banca/engine/sqlserver.h"
+#include "banca/engine/statement_cache.h"
 
 #include <sqlite3.h>
 
@@ -33,7 +34,10 @@ void execOrThrow(sqlite3* db, const char* sql) {
 
 } // namespace
 
-void SqliteCloser::operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
+void SqliteCloser::operator()(sqlite3* db) const noexcept {
+    dropStatements(db);
+    sqlite3_close_v2(db);
+}
 
 // ---------------------------------------------------------------- registry
 
@@ -81,6 +85,7 @@ SqliteConnection Engine::connect(const std::string& database, bool create) {
                       (create ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
     SqliteConnection db(raw);
+    if (rc == SQLITE_OK) keepStatements(raw);
     if (rc != SQLITE_OK) throw SqlError(4060, "Cannot open database \"" + database + "\": " + sqlite3_errstr(rc), 11);
     sqlite3_busy_timeout(db.get(), static_cast<int>(config_.busyTimeout.count()));
     execOrThrow(db.get(), "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON;");

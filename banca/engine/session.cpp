@@ -1,4 +1,5 @@
 #include "banca/engine/session_impl.h"
+#include "banca/engine/statement_cache.h"
 
 #include <sqlite3.h>
 
@@ -16,11 +17,6 @@ using tsql::Token;
 using tsql::TokenKind;
 
 constexpr int kMaxNesting = 32;
-
-struct StmtCloser {
-    void operator()(sqlite3_stmt* s) const noexcept { sqlite3_finalize(s); }
-};
-using Stmt = std::unique_ptr<sqlite3_stmt, StmtCloser>;
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -130,8 +126,8 @@ Param numberParam(std::string_view text, bool negative) {
     return p;
 }
 
-// Runs sql on a connection outside the executor (transaction control).
-int execSimple(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+// Runs sql on a connection outside the executor (transaction control), compiled once per connection.
+int execSimple(sqlite3* db, std::string_view sql) { return runKept(db, sql); }
 
 // What a procedure handler sees.
 class ProcedureContext final : public CallContext {
@@ -358,10 +354,9 @@ void SessionImpl::runSqlite(std::string_view sql, const tsql::Statement& st, std
     const char* p = text.c_str();
     const char* const end = p + text.size();
     while (p < end) {
-        sqlite3_stmt* raw = nullptr;
         const char* tail = nullptr;
-        const int prc = sqlite3_prepare_v3(db, p, static_cast<int>(end - p), 0, &raw, &tail);
-        Stmt stmt(raw);
+        CachedStatement stmt;
+        const int prc = stmt.prepare(db, std::string_view(p, static_cast<std::size_t>(end - p)), &tail);
         if (prc != SQLITE_OK) throw failure(db, prc, verb);
         if (!stmt) break; // only blanks were left
         p = tail;
@@ -524,7 +519,10 @@ WriteTransaction::WriteTransaction(sqlite3* db) : db_(db), savepoint_(sqlite3_ge
 
 WriteTransaction::~WriteTransaction() {
     if (!open_) return;
-    if (savepoint_) execSimple(db_, "ROLLBACK TO banca_write; RELEASE banca_write");
+    if (savepoint_) {
+        execSimple(db_, "ROLLBACK TO banca_write");
+        execSimple(db_, "RELEASE banca_write");
+    }
     else if (!sqlite3_get_autocommit(db_)) execSimple(db_, "ROLLBACK");
 }
 

@@ -19,10 +19,14 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -512,6 +516,64 @@ QString deskUser(EmbeddedCentral& central, int index) {
     return user;
 }
 
+struct CpuTime {
+    double user = -1, system = -1;
+};
+
+// CPU time a process has spent so far in user and system mode, from the kernel's accounting
+// (negative when it cannot be read).
+CpuTime cpuSeconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const auto close = text.rfind(')'); // the command name may hold blanks
+    if (close == std::string::npos) return {};
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) utime = std::stoull(field);
+        if (i == 15) stime = std::stoull(field);
+    }
+    const auto tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+    return {static_cast<double>(utime) / tick, static_cast<double>(stime) / tick};
+}
+
+// Plays written straight into the day's books: `tickets` tickets of 10 plays of the user, on
+// the open draws of the animal products, numbered after the agency's last ticket.
+void prefillPlays(EmbeddedCentral& central, const std::string& today, const std::string& user, int tickets) {
+    const std::string agency = user.substr(0, 6);
+    const int draws = static_cast<int>(AnimalProducts.size()) * (DrawsPerProduct - 1);
+    std::string openDraw; // the i-th open draw's number, from the products' table of draws
+    for (std::size_t k = 0; k < AnimalProducts.size(); ++k)
+        openDraw += " WHEN " + std::to_string(k) + " THEN " + std::to_string(static_cast<int>(k) * DrawsPerProduct + 2);
+    central.admin().execute(
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(tickets * 10 - 1) +
+        "), base(last) AS (SELECT COALESCE(MAX(NUMERO_TICKET), 0) FROM JUGADAS WHERE CODIGO_VENDEDOR = '" + agency +
+        "') INSERT INTO JUGADAS (FECHA_JUGADA, HORA_JUGADA, CODIGO_USUARIO, CODIGO_VENDEDOR, NUMERO_TICKET, "
+        "NUMERO_SERIAL, CODIGO_LOTERIA, GRUPO_LOTERIA, GRUPOLOT, GRUPOANIMAL, NUMERO, MONTO_JUGADO, SECUENCIA_JUGADA) "
+        "SELECT '" + today + "', '0930', '" + user + "', '" + agency + "', base.last + 1 + i / 10, 1 + i / 10 % 9999, "
+        "l.cod, p.grupo, l.producto, l.gra, printf('%02d', 1 + (i * 7) % " + std::to_string(AnimalNumbers) +
+        "), 50, 1 + i % 10 FROM n, base JOIN loterias l ON l.numl = (CASE (i % " + std::to_string(draws) + ") / " +
+        std::to_string(DrawsPerProduct - 1) + openDraw + " END) + i % " + std::to_string(DrawsPerProduct - 1) +
+        " JOIN productos p ON p.codigo = l.producto");
+}
+
+// The day's totals and room counters of the pre-filled plays, as the sales would have left them.
+void settlePrefill(EmbeddedCentral& central, const std::string& today) {
+    central.admin().execute(
+        "INSERT OR REPLACE INTO acumULADOS (FECHA_ACUMULADO, CODIGO_VENDEDOR, CODIGO_USUARIO, GRUPOLOT, MONTO_JUGADO, "
+        "MONTO_COMISION_VENDEDOR, MONTO_PREMIO, PARTICIPACION_BANCA) SELECT s.f, s.a, s.u, s.g, s.m, "
+        "round(s.m * COALESCE(v.comision, 0) / 100, 2), s.p, "
+        "-round((s.m - round(s.m * COALESCE(v.comision, 0) / 100, 2) - s.p) * COALESCE(v.participacion, 0) / 100, 2) "
+        "FROM (SELECT FECHA_JUGADA f, CODIGO_VENDEDOR a, CODIGO_USUARIO u, GRUPOLOT g, SUM(MONTO_JUGADO) m, "
+        "SUM(MONTO_PREMIO) p FROM JUGADAS WHERE FECHA_JUGADA = '" + today + "' AND STATUS_TICKET <> 1 "
+        "GROUP BY 1, 2, 3, 4) s LEFT JOIN vendedores v ON v.codigo_vendedor = s.a");
+    central.admin().execute("INSERT OR REPLACE INTO cupos (FECHA, CODIGO_LOTERIA, NUMERO, VENDIDO) SELECT FECHA_JUGADA, "
+                            "CODIGO_LOTERIA, NUMERO, SUM(MONTO_JUGADO) FROM JUGADAS WHERE FECHA_JUGADA = '" + today +
+                            "' AND STATUS_TICKET <> 1 GROUP BY 1, 2, 3");
+}
+
 double percentile(std::vector<double> values, double share) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
@@ -535,6 +597,21 @@ LoadResult runLoad(const LoadOptions& options) {
     std::vector<QString> users;
     for (int i = 0; i < options.terminals; ++i)
         users.push_back(deskUser(central, i));
+    LoadResult result;
+    LoadFigures& f = result.figures;
+    if (options.ownTicketsBefore > 0 || options.houseDesks > 0) {
+        const auto started = std::chrono::steady_clock::now();
+        const std::string today = EmbeddedCentral::demoToday().toString(QStringLiteral("yyyyMMdd")).toStdString();
+        for (const QString& user : users)
+            prefillPlays(central, today, user.toStdString(), options.ownTicketsBefore);
+        for (int d = 0; d < options.houseDesks; ++d) {
+            char house[32];
+            std::snprintf(house, sizeof house, "000202%02d", d + 1);
+            prefillPlays(central, today, house, options.houseTicketsEach);
+        }
+        settlePrefill(central, today);
+        f.prefillSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    }
     std::optional<ServerProcess> server;
     if (inChild) server.emplace(central);
 
@@ -545,6 +622,7 @@ LoadResult runLoad(const LoadOptions& options) {
                                                        options.printFailuresPerMille));
 
     const qint64 before = lastTicket(central, EmbeddedCentral::demoToday().toString(QStringLiteral("yyyyMMdd")));
+    const CpuTime cpuBefore = server && !serverFaults ? cpuSeconds(server->pid()) : CpuTime{};
     const auto start = std::chrono::steady_clock::now();
     std::optional<ServerFaults> faults;
     if (serverFaults) faults.emplace(*server, options);
@@ -553,17 +631,26 @@ LoadResult runLoad(const LoadOptions& options) {
         for (auto& desk : desks)
             threads.emplace_back([&options, d = desk.get()] { d->sell(options); });
     }
-    LoadResult result;
-    LoadFigures& f = result.figures;
     f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (cpuBefore.user >= 0) {
+        const CpuTime cpuAfter = cpuSeconds(server->pid());
+        if (cpuAfter.user >= 0) {
+            f.serverCpuSeconds = cpuAfter.user + cpuAfter.system - cpuBefore.user - cpuBefore.system;
+            f.serverSystemSeconds = cpuAfter.system - cpuBefore.system;
+        }
+    }
     if (faults) {
         faults->finish();
         f.serverKills = faults->kills;
         f.serverFreezes = faults->freezes;
     }
 
-    std::vector<double> latencies;
+    std::vector<double> latencies, firstWindow, lastWindow;
     for (const auto& desk : desks) {
+        const auto& own = desk->latenciesMs;
+        const auto window = std::min<std::size_t>(static_cast<std::size_t>(std::max(0, options.window)), own.size());
+        firstWindow.insert(firstWindow.end(), own.begin(), own.begin() + static_cast<std::ptrdiff_t>(window));
+        lastWindow.insert(lastWindow.end(), own.end() - static_cast<std::ptrdiff_t>(window), own.end());
         f.submissions += desk->figures.submissions;
         f.printed += desk->figures.printed;
         f.partAccepted += desk->figures.partAccepted;
@@ -575,6 +662,8 @@ LoadResult runLoad(const LoadOptions& options) {
     }
     f.p50Ms = percentile(latencies, 0.5);
     f.p95Ms = percentile(latencies, 0.95);
+    f.firstWindowP50Ms = percentile(firstWindow, 0.5);
+    f.lastWindowP50Ms = percentile(lastWindow, 0.5);
     f.maxMs = latencies.empty() ? 0 : *std::max_element(latencies.begin(), latencies.end());
 
     f.lostAnswers = lostAnswers.lost();
@@ -620,6 +709,17 @@ std::string describe(const LoadOptions& o, const LoadResult& r) {
         << i.inDoubt << " after settling\n";
     out << "  " << f.seconds << " s, " << f.salesPerSecond() << " sales/s; per submission p50 " << f.p50Ms
         << " ms, p95 " << f.p95Ms << " ms, max " << f.maxMs << " ms\n";
+    if (o.ownTicketsBefore > 0 || o.houseDesks > 0)
+        out << "  books before the run: " << o.ownTicketsBefore << " tickets of each desk, " << o.houseDesks
+            << " other desks x " << o.houseTicketsEach << " tickets (10 plays each), written in " << f.prefillSeconds
+            << " s\n";
+    if (o.window > 0)
+        out << "  per submission p50 of the first " << o.window << ": " << f.firstWindowP50Ms << " ms, of the last "
+            << o.window << ": " << f.lastWindowP50Ms << " ms\n";
+    if (f.serverCpuSeconds >= 0)
+        out << "  server CPU " << f.serverCpuSeconds << " s, " << (f.printed > 0 ? f.serverCpuSeconds * 1000 / f.printed : 0)
+            << " ms per sale (" << f.serverSystemSeconds << " s in the kernel), " << f.salesPerServerCpuSecond()
+            << " sales per server CPU-second\n";
     out << "invariants: " << i.recordedTickets << " tickets standing, " << i.cancelledTickets << " cancelled, "
         << i.printedTickets << " printed\n";
     for (const std::string& check : i.checks)

@@ -31,6 +31,14 @@ struct LoadOptions {
     int killEveryMs = 0;
     int freezeEveryMs = 0;
     int maxFreezeMs = 2000;
+    // The day's books before the run, written straight into the sales database (as if sold
+    // earlier that day, 10 plays a ticket): tickets of each of the run's desks, and
+    // houseDesks other desks (of another agency) with houseTicketsEach tickets each.
+    int ownTicketsBefore = 0;
+    int houseDesks = 0;
+    int houseTicketsEach = 0;
+    // Submission medians of each desk's first and last `window` submissions (0: not taken).
+    int window = 0;
     // Statements run on the sales database after the selling, before the check: faults planted
     // on purpose, to prove that the check finds them.
     std::vector<std::string> plantedFaults{};
@@ -50,7 +58,14 @@ struct LoadFigures {
     int inDoubtAtEnd = 0;  // journal entries left when the desks stopped (settled as at a login)
     double seconds = 0;    // wall time of the selling
     double p50Ms = 0, p95Ms = 0, maxMs = 0; // per submission
+    double firstWindowP50Ms = 0, lastWindowP50Ms = 0; // of the first and last `window` submissions
+    double prefillSeconds = 0;
+    // CPU time (user + system) the server process spent while the desks sold; < 0 when the
+    // server ran in the driver's process or was restarted during the run.
+    double serverCpuSeconds = -1;
+    double serverSystemSeconds = 0; // of which in the kernel (sockets, file writes and syncs)
     double salesPerSecond() const { return seconds > 0 ? printed / seconds : 0; }
+    double salesPerServerCpuSecond() const { return serverCpuSeconds > 0 ? printed / serverCpuSeconds : 0; }
 };
 
 struct InvariantReport {
