@@ -50,6 +50,29 @@ const QString TicketFile = QStringLiteral("C:/TICKET.TXT");
 const QString PrintedLog = QStringLiteral("printed.txt");
 const QString TicketEnd = QStringLiteral("=== end of ticket");
 
+struct CpuTime {
+    double user = -1, system = -1;
+};
+
+// CPU time a process has spent so far in user and system mode, from the kernel's accounting
+// (negative when it cannot be read).
+CpuTime cpuSeconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const auto close = text.rfind(')'); // the command name may hold blanks
+    if (close == std::string::npos) return {};
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) utime = std::stoull(field);
+        if (i == 15) stime = std::stoull(field);
+    }
+    const auto tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+    return {static_cast<double>(utime) / tick, static_cast<double>(stime) / tick};
+}
+
 class SeededRandom : public RandomSource {
 public:
     explicit SeededRandom(unsigned seed) : engine_(seed) {}
@@ -236,11 +259,21 @@ struct LoadTerminal {
     }
 
     void sell(const LoadOptions& options) {
+        // The server's CPU time at the window's edges: before ticket 0, W, N - W and after N.
+        const int window = std::min(options.window, options.ticketsEach);
+        const std::set<int> edges = {0, window, options.ticketsEach - window, options.ticketsEach};
+        auto edge = [&](int t) {
+            if (serverPid > 0 && window > 0 && edges.contains(t)) {
+                const CpuTime c = cpuSeconds(serverPid);
+                cpuAt[t] = c.user + c.system;
+            }
+        };
         std::uniform_int_distribution<int> product(0, static_cast<int>(AnimalProducts.size()) - 1);
         std::uniform_int_distribution<int> slot(1, DrawsPerProduct - 1);
         std::uniform_int_distribution<int> number(1, AnimalNumbers);
         std::uniform_int_distribution<int> amount(1, 10);
         for (int t = 0; t < options.ticketsEach; ++t) {
+            edge(t);
             std::set<std::pair<int, int>> chosen;
             while (static_cast<int>(chosen.size()) < options.playsPerTicket)
                 chosen.insert({product(plays) * DrawsPerProduct + slot(plays) + 1, number(plays)});
@@ -257,6 +290,7 @@ struct LoadTerminal {
                 screen.LIMPIA_TICKET();
             }
         }
+        edge(options.ticketsEach);
     }
 
     void submit() {
@@ -282,6 +316,8 @@ struct LoadTerminal {
     SubmissionFlow flow{terminal, screen, {}};
     LoadFigures figures;
     std::vector<double> latenciesMs;
+    pid_t serverPid = 0;            // the server's process, when it runs in its own
+    std::map<int, double> cpuAt;    // its CPU seconds before the ticket of that index
 };
 
 // ---------------------------------------------------------------- reading back
@@ -516,29 +552,6 @@ QString deskUser(EmbeddedCentral& central, int index) {
     return user;
 }
 
-struct CpuTime {
-    double user = -1, system = -1;
-};
-
-// CPU time a process has spent so far in user and system mode, from the kernel's accounting
-// (negative when it cannot be read).
-CpuTime cpuSeconds(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    std::getline(stat, text);
-    const auto close = text.rfind(')'); // the command name may hold blanks
-    if (close == std::string::npos) return {};
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14) utime = std::stoull(field);
-        if (i == 15) stime = std::stoull(field);
-    }
-    const auto tick = static_cast<double>(sysconf(_SC_CLK_TCK));
-    return {static_cast<double>(utime) / tick, static_cast<double>(stime) / tick};
-}
-
 // Plays written straight into the day's books: `tickets` tickets of 10 plays of the user, on
 // the open draws of the animal products, numbered after the agency's last ticket.
 void prefillPlays(EmbeddedCentral& central, const std::string& today, const std::string& user, int tickets) {
@@ -623,6 +636,7 @@ LoadResult runLoad(const LoadOptions& options) {
 
     const qint64 before = lastTicket(central, EmbeddedCentral::demoToday().toString(QStringLiteral("yyyyMMdd")));
     const CpuTime cpuBefore = server && !serverFaults ? cpuSeconds(server->pid()) : CpuTime{};
+    if (server && !serverFaults && options.terminals == 1) desks.front()->serverPid = server->pid();
     const auto start = std::chrono::steady_clock::now();
     std::optional<ServerFaults> faults;
     if (serverFaults) faults.emplace(*server, options);
@@ -664,6 +678,11 @@ LoadResult runLoad(const LoadOptions& options) {
     f.p95Ms = percentile(latencies, 0.95);
     f.firstWindowP50Ms = percentile(firstWindow, 0.5);
     f.lastWindowP50Ms = percentile(lastWindow, 0.5);
+    if (const auto& at = desks.front()->cpuAt; at.size() >= 2 && options.window > 0) {
+        const int window = std::min(options.window, options.ticketsEach);
+        f.firstWindowCpuMs = (at.at(window) - at.at(0)) * 1000 / window;
+        f.lastWindowCpuMs = (at.at(options.ticketsEach) - at.at(options.ticketsEach - window)) * 1000 / window;
+    }
     f.maxMs = latencies.empty() ? 0 : *std::max_element(latencies.begin(), latencies.end());
 
     f.lostAnswers = lostAnswers.lost();
@@ -716,6 +735,9 @@ std::string describe(const LoadOptions& o, const LoadResult& r) {
     if (o.window > 0)
         out << "  per submission p50 of the first " << o.window << ": " << f.firstWindowP50Ms << " ms, of the last "
             << o.window << ": " << f.lastWindowP50Ms << " ms\n";
+    if (o.window > 0 && f.firstWindowCpuMs >= 0)
+        out << "  server CPU per ticket of the first " << o.window << ": " << f.firstWindowCpuMs << " ms, of the last "
+            << o.window << ": " << f.lastWindowCpuMs << " ms\n";
     if (f.serverCpuSeconds >= 0)
         out << "  server CPU " << f.serverCpuSeconds << " s, " << (f.printed > 0 ? f.serverCpuSeconds * 1000 / f.printed : 0)
             << " ms per sale (" << f.serverSystemSeconds << " s in the kernel), " << f.salesPerServerCpuSecond()

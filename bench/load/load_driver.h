@@ -59,6 +59,9 @@ struct LoadFigures {
     double seconds = 0;    // wall time of the selling
     double p50Ms = 0, p95Ms = 0, maxMs = 0; // per submission
     double firstWindowP50Ms = 0, lastWindowP50Ms = 0; // of the first and last `window` submissions
+    // The server's CPU per ticket over the same windows (one desk, server in its own process;
+    // < 0 otherwise).
+    double firstWindowCpuMs = -1, lastWindowCpuMs = -1;
     double prefillSeconds = 0;
     // CPU time (user + system) the server process spent while the desks sold; < 0 when the
     // server ran in the driver's process or was restarted during the run.
