@@ -95,9 +95,12 @@ std::string Stmt::columnName(int col) const { return sqlite3_column_name(stmt_.g
 
 ResultSet collect(Stmt& stmt) {
     ResultSet rs;
+    // The columns after the first step: a kept statement is compiled again there when its
+    // tables changed, and a `*` may then stand for other columns.
+    bool more = stmt.step();
     const int n = stmt.columnCount();
     for (int i = 0; i < n; ++i) rs.columns.push_back({stmt.columnName(i), SqlType::Auto});
-    while (stmt.step()) {
+    for (; more; more = stmt.step()) {
         std::vector<Value> row;
         row.reserve(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i) row.push_back(stmt.value(i));

@@ -362,11 +362,13 @@ void SessionImpl::runSqlite(std::string_view sql, const tsql::Statement& st, std
         p = tail;
         bindParams(stmt.get(), params);
 
+        // The columns are read after the first step: a kept statement whose tables changed is
+        // compiled again by that step, and a `*` may then stand for other columns.
+        int rc = sqlite3_step(stmt.get());
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw failure(db, rc, verb);
         const int columns = sqlite3_column_count(stmt.get());
-        int rc;
         if (columns == 0) {
-            while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
-            }
+            while (rc == SQLITE_ROW) rc = sqlite3_step(stmt.get());
             if (rc != SQLITE_DONE) throw failure(db, rc, verb);
             if (verb != StatementVerb::Other && !noCount_)
                 sink.items.emplace_back(std::in_place_type<RowCount>, RowCount{sqlite3_changes64(db)});
@@ -379,7 +381,7 @@ void SessionImpl::runSqlite(std::string_view sql, const tsql::Statement& st, std
             rs.columns.push_back(Column{sqlite3_column_name(stmt.get(), c), SqlType::Auto});
             if (isDateType(sqlite3_column_decltype(stmt.get(), c))) dateColumns.push_back(static_cast<std::size_t>(c));
         }
-        while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+        for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt.get())) {
             auto& row = rs.rows.emplace_back();
             row.reserve(static_cast<std::size_t>(columns));
             for (int c = 0; c < columns; ++c) row.push_back(columnValue(stmt.get(), c));
