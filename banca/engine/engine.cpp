@@ -27,6 +27,10 @@ bool validDatabaseName(std::string_view name) {
     });
 }
 
+// SQLite's count of the memory it uses takes a process-wide lock on every allocation; nothing
+// here reads that count. It can only be turned off before SQLite starts, hence at load time.
+[[maybe_unused]] const int memoryStatusOff = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+
 void execOrThrow(sqlite3* db, const char* sql) {
     const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) throw sqliteError(db, rc);
