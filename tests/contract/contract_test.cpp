@@ -358,6 +358,19 @@ TEST_F(ContractTest, ADayOfPlaysCostsTheProceduresNothing) {
         steps["payment"] =
             counter.of([&] { desk->call("RULETAS_PAGAR_TICKET", {kUser, winner, "20260310", "01", "01"}); });
         steps["detail"] = counter.of([&] { desk->call("RULETAS_SELECT_TICKET_0426", {"20260310", kUser, "01", winner}); });
+        // The payment and cancellation windows' own lookups of a ticket.
+        const std::string number = std::to_string(winner);
+        steps["payment lookup"] = counter.of([&] {
+            desk->run("SELECT FECHA_JUGADA, HORA_JUGADA, NUMERO_TICKET, CODIGO_LOTERIA, NUMERO, SIGNO, MONTO_JUGADO, "
+                      "MONTO_PREMIO, FECHA_HORA_PAGO, SECUENCIA_JUGADA, STATUS_TICKET, GRUPOANIMAL, NUMERO_SERIAL, "
+                      "rif_cliente, dbo.NewNumAnimal(GRUPOANIMAL, NUMERO) NUM, dbo.NewNumAnimal(GRUPOANIMAL, signo) NUM2 "
+                      "FROM JUGADAS WHERE CODIGO_USUARIO = '00010101' AND NUMERO_TICKET = " + number);
+        });
+        steps["cancellation lookup"] = counter.of([&] {
+            desk->run("SELECT DISTINCT Numero_ticket, codigo_loteria, fecha_jugada, hora_jugada, status_ticket, "
+                      "codigo_USUARIO, dbo.CIERRE(codigo_loteria) CIERRE from jugadas WHERE FECHA_JUGADA = '20260310' "
+                      "AND CODIGO_USUARIO = '00010101' AND Numero_Ticket = " + number);
+        });
         return steps;
     };
     const auto morning = round(4, "LA18");
