@@ -103,12 +103,25 @@ int CachedStatement::prepare(sqlite3* db, std::string_view sql, const char** tai
                                       &stmt_, &rest);
     if (tail) *tail = rest;
     if (rc != SQLITE_OK || !stmt_ || !kept || !onlyBlanks(rest, sql.data() + sql.size())) return rc;
-    const std::lock_guard lock(r.mutex);
-    const auto connection = r.connections.find(db);
-    if (connection != r.connections.end() && connection->second.owned < kKeptStatementsPerConnection) {
-        ++connection->second.owned;
-        keep_ = true;
+    std::vector<sqlite3_stmt*> flushed;
+    {
+        const std::lock_guard lock(r.mutex);
+        const auto connection = r.connections.find(db);
+        if (connection == r.connections.end()) return rc;
+        Kept& k = connection->second;
+        // Full (texts with values written in, used once, pile up): the idle ones go, and the
+        // texts in use again are compiled again.
+        if (k.owned >= kKeptStatementsPerConnection) {
+            for (auto& [text, statements] : k.idle) flushed.insert(flushed.end(), statements.begin(), statements.end());
+            k.idle.clear();
+            k.owned -= flushed.size();
+        }
+        if (k.owned < kKeptStatementsPerConnection) {
+            ++k.owned;
+            keep_ = true;
+        }
     }
+    for (sqlite3_stmt* s : flushed) sqlite3_finalize(s);
     return rc;
 }
 

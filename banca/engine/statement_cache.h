@@ -21,9 +21,10 @@ namespace banca {
 void keepStatements(sqlite3* db);
 // Finalizes the kept statements and forgets the connection; call it before closing it.
 void dropStatements(sqlite3* db) noexcept;
-// How many compiled statements the connection keeps at most (the texts beyond are compiled and
-// finalized each time).
-inline constexpr std::size_t kKeptStatementsPerConnection = 256;
+// How many compiled statements a connection keeps at most. When a new text finds it full, the
+// idle ones are finalized (a terminal's statements with their values written in are each used
+// once and would otherwise crowd out the procedures' statements).
+inline constexpr std::size_t kKeptStatementsPerConnection = 128;
 
 // One statement of a connection: from its cache when it keeps one and holds the text idle,
 // compiled otherwise. Given back (reset, bindings cleared) or finalized when destroyed, so a

@@ -48,6 +48,24 @@ TEST_F(EngineTest, KeptStatementsComeBackResetAndUnbound) {
     EXPECT_TRUE(statementsOf(db.get()).empty());
 }
 
+TEST_F(EngineTest, TextsUsedOnceDoNotCrowdOutTheCache) {
+    SqliteConnection db = engine_->connect("RULET");
+    for (std::size_t i = 0; i < kKeptStatementsPerConnection + 10; ++i) {
+        CachedStatement once;
+        ASSERT_EQ(once.prepare(db.get(), "SELECT " + std::to_string(i)), SQLITE_OK);
+    }
+    EXPECT_LE(statementsOf(db.get()).size(), kKeptStatementsPerConnection);
+    sqlite3_stmt* kept = nullptr;
+    {
+        CachedStatement s;
+        ASSERT_EQ(s.prepare(db.get(), "SELECT 'again'"), SQLITE_OK);
+        kept = s.get();
+    }
+    CachedStatement s;
+    ASSERT_EQ(s.prepare(db.get(), "SELECT 'again'"), SQLITE_OK);
+    EXPECT_EQ(s.get(), kept);
+}
+
 TEST_F(EngineTest, ASessionsKeptStatementFollowsASchemaChange) {
     auto s = engine_->open("admin", "Clave-Admin", "RULET", "TAQ01", "zentavo");
     const std::string query = "SELECT * FROM usuarios_taquilla";
