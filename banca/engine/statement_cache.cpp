@@ -103,6 +103,8 @@ int CachedStatement::prepare(sqlite3* db, std::string_view sql, const char** tai
                                       &stmt_, &rest);
     if (tail) *tail = rest;
     if (rc != SQLITE_OK || !stmt_ || !kept || !onlyBlanks(rest, sql.data() + sql.size())) return rc;
+    // It goes back under the text SQLite kept for it, which must be the text it is asked by.
+    if (const char* own = sqlite3_sql(stmt_); !own || std::string_view(own) != sql) return rc;
     std::vector<sqlite3_stmt*> flushed;
     {
         const std::lock_guard lock(r.mutex);
