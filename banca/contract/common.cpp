@@ -414,7 +414,7 @@ void postDrawResult(sqlite3* db, const std::string& fecha, const std::string& lo
                  canonical[2], names[2])
         .run();
 
-    // The winning plays, found through the index jugadas_sorteo by their number: only they are
+    // The winning plays, found through the index jugadas_numero by their number: only they are
     // read and written, however many plays the draw has.
     std::vector<std::string> numbers;
     if (draw->gra == kTriplesSet) numbers = tripleForms(std::stoll(canonical[0]));
