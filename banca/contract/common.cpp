@@ -268,55 +268,85 @@ std::optional<std::string> playCode(sqlite3* db, int set, std::string_view code)
 
 // ------------------------------------------------------------------ ledger
 
-void refreshTotals(sqlite3* db, const std::string& fecha, const std::string& usuario, std::int64_t producto) {
-    Stmt sums(db, "SELECT COUNT(*), COALESCE(SUM(MONTO_JUGADO), 0), COALESCE(SUM(MONTO_PREMIO), 0) FROM JUGADAS "
-                  "WHERE FECHA_JUGADA = ? AND CODIGO_USUARIO = ? AND GRUPOLOT = ? AND STATUS_TICKET <> 1");
-    sums.bindAll(fecha, usuario, producto);
-    sums.step();
-    const std::int64_t plays = sums.integer(0);
-    const double sold = sums.number(1);
-    const double prizes = sums.number(2);
-    if (plays == 0) {
-        Stmt(db, "DELETE FROM acumULADOS WHERE FECHA_ACUMULADO = ? AND CODIGO_USUARIO = ? AND GRUPOLOT = ?")
-            .bindAll(fecha, usuario, producto)
-            .run();
-        return;
-    }
-    const std::string agency = usuario.substr(0, 6);
-    Stmt rates(db, "SELECT comision, participacion FROM vendedores WHERE codigo_vendedor = ?");
-    rates.bind(1, agency);
-    const bool known = rates.step();
-    const double commission = round2(sold * (known ? rates.number(0) : 0) / 100.0);
-    const double participation = -round2((sold - commission - prizes) * (known ? rates.number(1) : 0) / 100.0);
-    Stmt(db, "INSERT OR REPLACE INTO acumULADOS (FECHA_ACUMULADO, CODIGO_VENDEDOR, CODIGO_USUARIO, GRUPOLOT, "
-             "MONTO_JUGADO, MONTO_COMISION_VENDEDOR, MONTO_PREMIO, PARTICIPACION_BANCA) VALUES (?,?,?,?,?,?,?,?)")
-        .bindAll(fecha, agency, usuario, producto, sold, commission, prizes, participation)
-        .run();
+void TotalsChanges::add(const std::string& fecha, const std::string& usuario, std::int64_t producto, double sold,
+                        double prizes) {
+    auto& c = changes_[{fecha, usuario, producto}];
+    c.sold += sold;
+    c.prizes += prizes;
 }
 
-void refreshTicketTotals(sqlite3* db, const std::string& agency, std::int64_t ticket) {
-    Stmt s(db, "SELECT DISTINCT FECHA_JUGADA, CODIGO_USUARIO, GRUPOLOT FROM JUGADAS "
-               "WHERE CODIGO_VENDEDOR = ? AND NUMERO_TICKET = ?");
-    s.bindAll(agency, ticket);
-    std::vector<std::tuple<std::string, std::string, std::int64_t>> keys;
-    while (s.step()) keys.emplace_back(s.text(0), s.text(1), s.integer(2));
-    for (const auto& [fecha, usuario, producto] : keys) refreshTotals(db, fecha, usuario, producto);
+// Each row of acumULADOS is found by its key and rewritten from its own running figures: no
+// statement here reads the day's plays. Commission and participation follow from the new sold
+// and prizes as they always did; a row goes when its last standing play was cancelled.
+void TotalsChanges::apply(sqlite3* db) const {
+    Stmt current(db, "SELECT MONTO_JUGADO, MONTO_PREMIO FROM acumULADOS WHERE FECHA_ACUMULADO = ? "
+                     "AND CODIGO_USUARIO = ? AND GRUPOLOT = ?");
+    Stmt rates(db, "SELECT comision, participacion FROM vendedores WHERE codigo_vendedor = ?");
+    std::string ratedAgency;
+    double commissionRate = 0, participationRate = 0;
+    for (const auto& [key, change] : changes_) {
+        const auto& [fecha, usuario, producto] = key;
+        current.bindAll(fecha, usuario, producto);
+        const bool known = current.step();
+        const double sold = (known ? current.number(0) : 0) + change.sold;
+        const double prizes = (known ? current.number(1) : 0) + change.prizes;
+        current.reset();
+        if (change.sold < 0 && !playsStanding(db, fecha, usuario, producto)) {
+            Stmt(db, "DELETE FROM acumULADOS WHERE FECHA_ACUMULADO = ? AND CODIGO_USUARIO = ? AND GRUPOLOT = ?")
+                .bindAll(fecha, usuario, producto)
+                .run();
+            continue;
+        }
+        const std::string agency = usuario.substr(0, 6);
+        if (agency != ratedAgency) {
+            rates.bind(1, agency);
+            const bool rated = rates.step();
+            commissionRate = rated ? rates.number(0) : 0;
+            participationRate = rated ? rates.number(1) : 0;
+            rates.reset();
+            ratedAgency = agency;
+        }
+        const double commission = round2(sold * commissionRate / 100.0);
+        const double participation = -round2((sold - commission - prizes) * participationRate / 100.0);
+        if (known)
+            Stmt(db, "UPDATE acumULADOS SET MONTO_JUGADO = ?, MONTO_COMISION_VENDEDOR = ?, MONTO_PREMIO = ?, "
+                     "PARTICIPACION_BANCA = ? WHERE FECHA_ACUMULADO = ? AND CODIGO_USUARIO = ? AND GRUPOLOT = ?")
+                .bindAll(sold, commission, prizes, participation, fecha, usuario, producto)
+                .run();
+        else
+            Stmt(db, "INSERT INTO acumULADOS (FECHA_ACUMULADO, CODIGO_VENDEDOR, CODIGO_USUARIO, GRUPOLOT, MONTO_JUGADO, "
+                     "MONTO_COMISION_VENDEDOR, MONTO_PREMIO, PARTICIPACION_BANCA) VALUES (?,?,?,?,?,?,?,?)")
+                .bindAll(fecha, agency, usuario, producto, sold, commission, prizes, participation)
+                .run();
+    }
+}
+
+// Two seeks of the index jugadas_producto: a play sold (0), or won, or paid (2, 3).
+bool playsStanding(sqlite3* db, const std::string& fecha, const std::string& usuario, std::int64_t producto) {
+    return scalarInt(db, 0,
+                     "SELECT EXISTS (SELECT 1 FROM JUGADAS WHERE FECHA_JUGADA = ?1 AND CODIGO_USUARIO = ?2 "
+                     "AND GRUPOLOT = ?3 AND STATUS_TICKET < 1) OR EXISTS (SELECT 1 FROM JUGADAS WHERE "
+                     "FECHA_JUGADA = ?1 AND CODIGO_USUARIO = ?2 AND GRUPOLOT = ?3 AND STATUS_TICKET > 1)",
+                     fecha, usuario, producto) != 0;
 }
 
 CancelOutcome cancelTicket(sqlite3* db, const DateTime& now, const Operator& op, const std::string& usuario,
                            std::int64_t ticket) {
     WriteTransaction tx(db);
-    Stmt plays(db, "SELECT FECHA_JUGADA, STATUS_TICKET, CODIGO_LOTERIA, NUMERO, MONTO_JUGADO FROM JUGADAS "
-                   "WHERE CODIGO_USUARIO = ? AND NUMERO_TICKET = ?");
+    Stmt plays(db, "SELECT FECHA_JUGADA, STATUS_TICKET, CODIGO_LOTERIA, NUMERO, MONTO_JUGADO, MONTO_PREMIO, GRUPOLOT "
+                   "FROM JUGADAS WHERE CODIGO_USUARIO = ? AND NUMERO_TICKET = ?");
     plays.bindAll(usuario, ticket);
     struct Play {
         std::string fecha, loteria, numero;
         int status;
-        double monto;
+        double monto, premio;
+        std::int64_t producto;
     };
     std::vector<Play> rows;
     while (plays.step())
-        rows.push_back({plays.text(0), plays.text(2), plays.text(3), static_cast<int>(plays.integer(1)), plays.number(4)});
+        rows.push_back({plays.text(0), plays.text(2), plays.text(3), static_cast<int>(plays.integer(1)), plays.number(4),
+                        plays.number(5), plays.integer(6)});
+    plays.reset();
     if (rows.empty()) return CancelOutcome::NotFound;
     const std::string name = "Ticket " + std::to_string(ticket);
     if (rows.front().status == 1) return CancelOutcome::AlreadyCancelled;
@@ -337,14 +367,28 @@ CancelOutcome cancelTicket(sqlite3* db, const DateTime& now, const Operator& op,
         .bindAll(sello(now), op.usuario, op.maquina, horaCompleta(now), fechaAmd(now), usuario, ticket)
         .run();
     Stmt giveBack(db, "UPDATE cupos SET VENDIDO = max(0, VENDIDO - ?) WHERE FECHA = ? AND CODIGO_LOTERIA = ? AND NUMERO = ?");
+    TotalsChanges totals;
     for (const auto& p : rows) {
         giveBack.bindAll(p.monto, p.fecha, p.loteria, p.numero).run();
         giveBack.reset();
+        if (p.status != 1) totals.add(p.fecha, usuario, p.producto, -p.monto, -p.premio);
     }
-    refreshTicketTotals(db, usuario.substr(0, 6), ticket);
+    totals.apply(db);
     tx.commit();
     return CancelOutcome::Cancelled;
 }
+
+namespace {
+
+// The texts a triple's number may be recorded as: "5", "05" and "005" are the same triple.
+std::vector<std::string> tripleForms(std::int64_t n) {
+    std::vector<std::string> forms;
+    const std::string digits = std::to_string(n);
+    for (std::string form = digits; form.size() <= 3; form.insert(form.begin(), '0')) forms.push_back(form);
+    return forms;
+}
+
+} // namespace
 
 PostedResult postDrawResult(sqlite3* db, const std::string& fecha, const std::string& loteria,
                             const std::vector<std::string>& codes, const DateTime* closedAt) {
@@ -381,28 +425,47 @@ PostedResult postDrawResult(sqlite3* db, const std::string& fecha, const std::st
         .bindAll(fecha, draw->cod, std::to_string(draw->producto), canonical[0], names[0], canonical[1], names[1],
                  canonical[2], names[2])
         .run();
-    if (draw->gra == kTriplesSet) {
-        Stmt(db, "UPDATE JUGADAS SET MONTO_PREMIO = round(MONTO_JUGADO * ?, 2) WHERE FECHA_JUGADA = ? "
-                 "AND CODIGO_LOTERIA = ? AND CAST(NUMERO AS INTEGER) = ?")
-            .bindAll(draw->pago, fecha, draw->cod, static_cast<std::int64_t>(std::stoll(canonical[0])))
-            .run();
-    } else {
-        // A play with a sign wins only when its sign is the second code of the result.
-        Stmt(db, "UPDATE JUGADAS SET MONTO_PREMIO = round(MONTO_JUGADO * ?, 2) WHERE FECHA_JUGADA = ? "
-                 "AND CODIGO_LOTERIA = ? AND NUMERO = ? AND (SIGNO = '' OR SIGNO = ?)")
-            .bindAll(draw->pago, fecha, draw->cod, canonical[0], canonical[1])
-            .run();
+
+    // The winning plays, found through the index jugadas_numero by their number: only they are
+    // read and written, however many plays the draw has.
+    std::vector<std::string> numbers;
+    if (draw->gra == kTriplesSet) numbers = tripleForms(std::stoll(canonical[0]));
+    else numbers = {canonical[0]};
+    // A play with a sign wins only when its sign is the second code of the result.
+    Stmt winners(db, draw->gra == kTriplesSet
+                         ? "SELECT rowid, MONTO_PREMIO FROM JUGADAS WHERE FECHA_JUGADA = ?1 AND CODIGO_LOTERIA = ?2 "
+                           "AND NUMERO = ?3"
+                         : "SELECT rowid, MONTO_PREMIO FROM JUGADAS WHERE FECHA_JUGADA = ?1 AND CODIGO_LOTERIA = ?2 "
+                           "AND NUMERO = ?3 AND (SIGNO = '' OR SIGNO = ?4)");
+    std::vector<std::pair<std::int64_t, double>> won; // rowid, prize before
+    for (const auto& number : numbers) {
+        winners.bindAll(fecha, draw->cod, number);
+        if (draw->gra != kTriplesSet) winners.bind(4, canonical[1]);
+        while (winners.step()) won.emplace_back(winners.integer(0), winners.number(1));
+        winners.reset();
     }
-    Stmt(db, "UPDATE JUGADAS SET STATUS_TICKET = 2 WHERE STATUS_TICKET = 0 AND (CODIGO_VENDEDOR, NUMERO_TICKET) IN "
-             "(SELECT CODIGO_VENDEDOR, NUMERO_TICKET FROM JUGADAS WHERE FECHA_JUGADA = ? AND CODIGO_LOTERIA = ? "
-             "AND MONTO_PREMIO > 0)")
-        .bindAll(fecha, draw->cod)
-        .run();
-    Stmt touched(db, "SELECT DISTINCT CODIGO_USUARIO, GRUPOLOT FROM JUGADAS WHERE FECHA_JUGADA = ? AND CODIGO_LOTERIA = ?");
-    touched.bindAll(fecha, draw->cod);
-    std::vector<std::pair<std::string, std::int64_t>> keys;
-    while (touched.step()) keys.emplace_back(touched.text(0), touched.integer(1));
-    for (const auto& [usuario, producto] : keys) refreshTotals(db, fecha, usuario, producto);
+    Stmt prize(db, "UPDATE JUGADAS SET MONTO_PREMIO = round(MONTO_JUGADO * ?, 2) WHERE rowid = ? "
+                   "RETURNING CODIGO_VENDEDOR, NUMERO_TICKET, CODIGO_USUARIO, GRUPOLOT, STATUS_TICKET, MONTO_PREMIO");
+    std::set<std::pair<std::string, std::int64_t>> winningTickets;
+    TotalsChanges totals;
+    for (const auto& [rowid, before] : won) {
+        prize.bindAll(draw->pago, rowid);
+        if (prize.step()) {
+            const double after = prize.number(5);
+            if (after > 0) winningTickets.emplace(prize.text(0), prize.integer(1));
+            // A cancelled play gets its prize too, but the totals count standing plays only.
+            if (prize.integer(4) != 1) totals.add(fecha, prize.text(2), prize.integer(3), 0, after - before);
+            prize.run();
+        }
+        prize.reset();
+    }
+    Stmt status(db, "UPDATE JUGADAS SET STATUS_TICKET = 2 WHERE CODIGO_VENDEDOR = ? AND NUMERO_TICKET = ? "
+                    "AND STATUS_TICKET = 0");
+    for (const auto& [agency, ticket] : winningTickets) {
+        status.bindAll(agency, ticket).run();
+        status.reset();
+    }
+    totals.apply(db);
     tx.commit();
     PostedResult posted{fecha, draw->cod, draw->descripcion, {}};
     for (std::size_t i = 0; i < codes.size(); ++i) posted.codes.emplace_back(canonical[i], names[i]);

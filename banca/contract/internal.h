@@ -10,6 +10,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <vector>
 
 namespace banca::contract {
 
@@ -90,10 +92,22 @@ struct Operator {
     std::string maquina;
 };
 
-// Recomputes the daily totals of one desk and product from JUGADAS.
-void refreshTotals(sqlite3* db, const std::string& fecha, const std::string& usuario, std::int64_t producto);
-// ... of every desk/product the ticket touches.
-void refreshTicketTotals(sqlite3* db, const std::string& agency, std::int64_t ticket);
+// Changes of the daily totals (acumULADOS, per date, desk and product) made by one change of
+// the plays, applied in the same transaction as the change itself: sold and prizes of the
+// plays that stand (not cancelled) move by the given amounts.
+class TotalsChanges {
+public:
+    void add(const std::string& fecha, const std::string& usuario, std::int64_t producto, double sold, double prizes);
+    void apply(sqlite3* db) const;
+private:
+    struct Change {
+        double sold = 0;
+        double prizes = 0;
+    };
+    std::map<std::tuple<std::string, std::string, std::int64_t>, Change> changes_;
+};
+// True while a play of the desk and product on that date is not cancelled.
+bool playsStanding(sqlite3* db, const std::string& fecha, const std::string& usuario, std::int64_t producto);
 
 enum class CancelOutcome { Cancelled, NotFound, AlreadyCancelled };
 // Cancels a ticket of the user code: status 1, stamp, room given back, totals corrected.

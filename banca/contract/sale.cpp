@@ -19,9 +19,11 @@ int ticketNumber(CallContext& ctx, std::span<const Param> params) {
     const std::string user = trim(a.text(1));
     requireOwnUser(ctx, user);
     sqlite3* db = ctx.db();
+    WriteTransaction tx(db); // the check and the number in one transaction
     if (!scalarInt(db, 0, "SELECT 1 FROM usuarios_taquilla WHERE codigo_usuario = ?", user))
         throw SqlError(50020, "Unknown user code " + user + ".");
     const std::int64_t number = nextTicketNumber(db, user.substr(0, 6));
+    tx.commit();
     ResultSet rs;
     rs.columns = {{"ULTIMO_TICKET", SqlType::Int}};
     rs.rows.push_back({number});
@@ -73,8 +75,10 @@ int validate(CallContext& ctx, std::span<const Param> params) {
     const DateTime now = ctx.clock().now();
     const std::string fecha = fechaAmd(now);
 
-    // Reads finish before the write transaction starts: a statement left open would keep an
-    // older snapshot, and SQLite refuses to turn it into a write (SQLITE_BUSY_SNAPSHOT).
+    // One write transaction from the first read: the checks and the recording see the same
+    // books, and the connection takes its locks once (no read may start before it: a read's
+    // older snapshot could not turn into a write, SQLITE_BUSY_SNAPSHOT).
+    WriteTransaction tx(db);
     const auto vendorStatus = scalarInt(db, -1, "SELECT v.status FROM usuarios_taquilla u JOIN vendedores v "
                                                 "ON v.codigo_vendedor = u.codigo_vendedor WHERE u.codigo_usuario = ?",
                                         user);
@@ -82,7 +86,6 @@ int validate(CallContext& ctx, std::span<const Param> params) {
     if (vendorStatus == 2) throw SqlError(50035, "Vendor " + agency + " is suspended: no sales.");
 
     std::vector<Play> plays = parsePlays(db, text, count);
-    WriteTransaction tx(db);
     const std::int64_t issued = scalarInt(db, 0, "SELECT ultimo FROM numeracion_tickets WHERE codigo_vendedor = ?", agency);
     if (ticket <= 0 || ticket > issued)
         throw SqlError(50036, "Ticket number " + std::to_string(ticket) + " was not issued to agency " + agency + ".");
@@ -160,12 +163,13 @@ int ticketListing(CallContext& ctx, std::span<const Param> params) {
     requireOwnUser(ctx, user);
     const std::int64_t ticket = a.integer(3);
     sqlite3* db = ctx.db();
-    const bool perDraw = scalarInt(db, 0, "SELECT modlot FROM usuarios_taquilla WHERE codigo_usuario = ?", user) != 0;
 
-    Stmt s(db, "SELECT l.numl, j.GRUPOANIMAL, j.NUMERO, j.MONTO_JUGADO FROM JUGADAS j JOIN loterias l "
-               "ON l.cod = j.CODIGO_LOTERIA WHERE j.FECHA_JUGADA = ? AND j.CODIGO_USUARIO = ? AND j.NUMERO_TICKET = ? "
-               "ORDER BY j.SECUENCIA_JUGADA");
+    // The desk's print grouping comes with the plays: one statement, one read of the books.
+    Stmt s(db, "SELECT l.numl, j.GRUPOANIMAL, j.NUMERO, j.MONTO_JUGADO, u.modlot FROM JUGADAS j JOIN loterias l "
+               "ON l.cod = j.CODIGO_LOTERIA LEFT JOIN usuarios_taquilla u ON u.codigo_usuario = j.CODIGO_USUARIO "
+               "WHERE j.FECHA_JUGADA = ? AND j.CODIGO_USUARIO = ? AND j.NUMERO_TICKET = ? ORDER BY j.SECUENCIA_JUGADA");
     s.bindAll(fecha, user, ticket);
+    bool perDraw = false;
     struct Number {
         int tipo;
         std::string numero;
@@ -174,6 +178,7 @@ int ticketListing(CallContext& ctx, std::span<const Param> params) {
     };
     std::vector<Number> numbers; // in sale order
     while (s.step()) {
+        perDraw = s.integer(4) != 0;
         const int draw = static_cast<int>(s.integer(0));
         const int tipo = static_cast<int>(s.integer(1));
         const std::string numero = tipo == kTriplesSet ? trim(s.text(2)) : std::to_string(animalIndex(tipo, s.text(2)));
@@ -213,17 +218,17 @@ int ticketListing(CallContext& ctx, std::span<const Param> params) {
 
 } // namespace
 
+// One statement, so it is atomic whether or not a transaction is open. The agency's highest
+// recorded ticket is one seek of JUGADAS's key (the min/max optimisation on its first columns).
 std::int64_t nextTicketNumber(sqlite3* db, const std::string& agency) {
-    WriteTransaction tx(db);
-    Stmt(db, "INSERT INTO numeracion_tickets (codigo_vendedor, ultimo) VALUES (?, 0) ON CONFLICT DO NOTHING")
-        .bind(1, agency)
-        .run();
-    Stmt(db, "UPDATE numeracion_tickets SET ultimo = max(ultimo, (SELECT COALESCE(MAX(NUMERO_TICKET), 0) FROM JUGADAS "
-             "WHERE CODIGO_VENDEDOR = ?1)) + 1 WHERE codigo_vendedor = ?1")
-        .bind(1, agency)
-        .run();
-    const std::int64_t number = scalarInt(db, 0, "SELECT ultimo FROM numeracion_tickets WHERE codigo_vendedor = ?", agency);
-    tx.commit();
+    Stmt next(db, "INSERT INTO numeracion_tickets (codigo_vendedor, ultimo) VALUES (?1, (SELECT COALESCE(MAX(NUMERO_TICKET), "
+                  "0) FROM JUGADAS WHERE CODIGO_VENDEDOR = ?1) + 1) ON CONFLICT (codigo_vendedor) DO UPDATE SET "
+                  "ultimo = max(ultimo, (SELECT COALESCE(MAX(NUMERO_TICKET), 0) FROM JUGADAS WHERE CODIGO_VENDEDOR = ?1)) "
+                  "+ 1 RETURNING ultimo");
+    next.bind(1, agency);
+    if (!next.step()) throw SqlError(50000, "No ticket number for agency " + agency + ".");
+    const std::int64_t number = next.integer(0);
+    next.run();
     return number;
 }
 
@@ -237,7 +242,7 @@ void recordTicket(sqlite3* db, const DateTime& now, const std::string& usuario, 
     Stmt room(db, "INSERT INTO cupos (FECHA, CODIGO_LOTERIA, NUMERO, VENDIDO) VALUES (?,?,?,?) "
                   "ON CONFLICT (FECHA, CODIGO_LOTERIA, NUMERO) DO UPDATE SET VENDIDO = VENDIDO + excluded.VENDIDO");
     int sequence = 0;
-    std::map<std::int64_t, bool> products;
+    TotalsChanges totals;
     for (const auto& p : plays) {
         insert.bindAll(fecha, horaHhmm(now), usuario, usuario.substr(0, 6), ticket, serial, p.draw.cod, p.draw.grupo,
                        p.draw.producto, p.draw.gra, p.numero, p.monto, ++sequence);
@@ -246,9 +251,9 @@ void recordTicket(sqlite3* db, const DateTime& now, const std::string& usuario, 
         room.bindAll(fecha, p.draw.cod, p.numero, p.monto);
         room.run();
         room.reset();
-        products[p.draw.producto] = true;
+        totals.add(fecha, usuario, p.draw.producto, p.monto, 0);
     }
-    for (const auto& [product, unused] : products) refreshTotals(db, fecha, usuario, product);
+    totals.apply(db);
     tx.commit();
 }
 

@@ -70,6 +70,7 @@ CREATE TABLE IF NOT EXISTS animales (
     codigo TEXT COLLATE SQLSERVER NOT NULL,        -- the code the terminal sends
     PRIMARY KEY (grupo, numero)
 );
+CREATE INDEX IF NOT EXISTS animales_codigo ON animales (grupo, codigo);
 
 -- Vendors (agencies) and their desks.
 CREATE TABLE IF NOT EXISTS vendedores (
@@ -145,9 +146,18 @@ CREATE TABLE IF NOT EXISTS JUGADAS (
     FECHA_OPERACION   TEXT COLLATE SQLSERVER NOT NULL DEFAULT '', -- yyyymmdd
     PRIMARY KEY (CODIGO_VENDEDOR, NUMERO_TICKET, SECUENCIA_JUGADA)
 );
-CREATE INDEX IF NOT EXISTS jugadas_dia ON JUGADAS (FECHA_JUGADA, CODIGO_USUARIO);
-CREATE INDEX IF NOT EXISTS jugadas_sorteo ON JUGADAS (FECHA_JUGADA, CODIGO_LOTERIA);
-CREATE INDEX IF NOT EXISTS jugadas_ticket ON JUGADAS (CODIGO_USUARIO, NUMERO_TICKET);
+-- Every statement of a sale, payment, cancellation or result finds its rows through a key or
+-- one of these, so that it reads the same few rows at the start and at the end of a busy day:
+--   a desk's day (reports), and whether a desk's product still has standing plays;
+CREATE INDEX IF NOT EXISTS jugadas_producto ON JUGADAS (FECHA_JUGADA, CODIGO_USUARIO, GRUPOLOT, STATUS_TICKET);
+--   a draw's plays, and its winners by number;
+CREATE INDEX IF NOT EXISTS jugadas_numero ON JUGADAS (FECHA_JUGADA, CODIGO_LOTERIA, NUMERO);
+--   a desk's ticket (the date last: a query naming all three prefers this index to a desk's day).
+CREATE INDEX IF NOT EXISTS jugadas_ticket_dia ON JUGADAS (CODIGO_USUARIO, NUMERO_TICKET, FECHA_JUGADA);
+-- Earlier databases had the shorter forms of these.
+DROP INDEX IF EXISTS jugadas_dia;
+DROP INDEX IF EXISTS jugadas_sorteo;
+DROP INDEX IF EXISTS jugadas_ticket;
 
 -- Room sold per number, draw and day.
 CREATE TABLE IF NOT EXISTS cupos (

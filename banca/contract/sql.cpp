@@ -33,30 +33,29 @@ int compareText(void*, int na, const void* a, int nb, const void* b) {
 } // namespace
 
 Stmt::Stmt(sqlite3* db, std::string_view sql) : db_(db) {
-    if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) != SQLITE_OK)
-        fail(db, "prepare");
+    if (stmt_.prepare(db, sql) != SQLITE_OK) fail(db, "prepare");
 }
 
-Stmt::~Stmt() { sqlite3_finalize(stmt_); }
+Stmt::~Stmt() = default;
 
 Stmt& Stmt::bind(int index, std::int64_t v) {
-    if (sqlite3_bind_int64(stmt_, index, v) != SQLITE_OK) fail(db_, "bind");
+    if (sqlite3_bind_int64(stmt_.get(), index, v) != SQLITE_OK) fail(db_, "bind");
     return *this;
 }
 
 Stmt& Stmt::bind(int index, double v) {
-    if (sqlite3_bind_double(stmt_, index, v) != SQLITE_OK) fail(db_, "bind");
+    if (sqlite3_bind_double(stmt_.get(), index, v) != SQLITE_OK) fail(db_, "bind");
     return *this;
 }
 
 Stmt& Stmt::bind(int index, std::string_view v) {
-    if (sqlite3_bind_text(stmt_, index, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+    if (sqlite3_bind_text(stmt_.get(), index, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT) != SQLITE_OK)
         fail(db_, "bind");
     return *this;
 }
 
 bool Stmt::step() {
-    const int rc = sqlite3_step(stmt_);
+    const int rc = sqlite3_step(stmt_.get());
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
     fail(db_, "step");
@@ -67,20 +66,20 @@ void Stmt::run() {
     }
 }
 
-void Stmt::reset() { sqlite3_reset(stmt_); }
+void Stmt::reset() { sqlite3_reset(stmt_.get()); }
 
-bool Stmt::isNull(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
-std::int64_t Stmt::integer(int col) const { return sqlite3_column_int64(stmt_, col); }
-double Stmt::number(int col) const { return sqlite3_column_double(stmt_, col); }
+bool Stmt::isNull(int col) const { return sqlite3_column_type(stmt_.get(), col) == SQLITE_NULL; }
+std::int64_t Stmt::integer(int col) const { return sqlite3_column_int64(stmt_.get(), col); }
+double Stmt::number(int col) const { return sqlite3_column_double(stmt_.get(), col); }
 
 std::string Stmt::text(int col) const {
-    const auto* p = sqlite3_column_text(stmt_, col);
-    return p ? std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col)))
+    const auto* p = sqlite3_column_text(stmt_.get(), col);
+    return p ? std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(stmt_.get(), col)))
              : std::string();
 }
 
 Value Stmt::value(int col) const {
-    switch (sqlite3_column_type(stmt_, col)) {
+    switch (sqlite3_column_type(stmt_.get(), col)) {
     case SQLITE_INTEGER: return integer(col);
     case SQLITE_FLOAT: return number(col);
     case SQLITE_NULL: return std::monostate{};
@@ -88,14 +87,17 @@ Value Stmt::value(int col) const {
     }
 }
 
-int Stmt::columnCount() const { return sqlite3_column_count(stmt_); }
-std::string Stmt::columnName(int col) const { return sqlite3_column_name(stmt_, col); }
+int Stmt::columnCount() const { return sqlite3_column_count(stmt_.get()); }
+std::string Stmt::columnName(int col) const { return sqlite3_column_name(stmt_.get(), col); }
 
 ResultSet collect(Stmt& stmt) {
     ResultSet rs;
+    // The columns after the first step: a kept statement is compiled again there when its
+    // tables changed, and a `*` may then stand for other columns.
+    bool more = stmt.step();
     const int n = stmt.columnCount();
     for (int i = 0; i < n; ++i) rs.columns.push_back({stmt.columnName(i), SqlType::Auto});
-    while (stmt.step()) {
+    for (; more; more = stmt.step()) {
         std::vector<Value> row;
         row.reserve(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i) row.push_back(stmt.value(i));

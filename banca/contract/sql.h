@@ -3,6 +3,7 @@
 // for the wire, write transactions, and the text collation of the central database.
 
 #include "banca/engine/engine.h"
+#include "banca/engine/statement_cache.h"
 
 #include <cstdint>
 #include <string>
@@ -13,7 +14,9 @@ struct sqlite3_stmt;
 
 namespace banca::contract {
 
-// A prepared statement. Values are always bound, never pasted into the text.
+// A prepared statement. Values are always bound, never pasted into the text. On the engine's
+// connections it comes from the connection's cache of compiled statements and goes back to it
+// (reset) when destroyed.
 class Stmt {
 public:
     Stmt(sqlite3* db, std::string_view sql);
@@ -47,7 +50,7 @@ public:
 
 private:
     sqlite3* db_;
-    sqlite3_stmt* stmt_ = nullptr;
+    CachedStatement stmt_;
 };
 
 // Runs a statement (bound values allowed) and gathers every row as a result set for the wire.

@@ -3,6 +3,7 @@
 #include "banca/engine/session_impl.h"
 #include "banca/engine/sqlserver.h"
 #include "banca/engine/storage.h"
+#include "banca/engine/statement_cache.h"
 
 #include <sqlite3.h>
 
@@ -27,6 +28,10 @@ bool validDatabaseName(std::string_view name) {
     });
 }
 
+// SQLite's count of the memory it uses takes a process-wide lock on every allocation; nothing
+// here reads that count. It can only be turned off before SQLite starts, hence at load time.
+[[maybe_unused]] const int memoryStatusOff = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+
 void execOrThrow(sqlite3* db, const char* sql) {
     const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) throw sqliteError(db, rc);
@@ -34,7 +39,10 @@ void execOrThrow(sqlite3* db, const char* sql) {
 
 } // namespace
 
-void SqliteCloser::operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
+void SqliteCloser::operator()(sqlite3* db) const noexcept {
+    dropStatements(db);
+    sqlite3_close_v2(db);
+}
 
 // ---------------------------------------------------------------- registry
 
@@ -82,6 +90,7 @@ SqliteConnection Engine::connect(const std::string& database, bool create) {
                       (create ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
     SqliteConnection db(raw);
+    if (rc == SQLITE_OK) keepStatements(raw);
     if (rc != SQLITE_OK)
         throw SqlError(4060, "Cannot open database \"" + database + "\": " +
                                  (isStorageCode(rc) ? storageProblem(path, rc, raw ? sqlite3_system_errno(raw) : 0)

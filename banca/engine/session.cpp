@@ -1,4 +1,5 @@
 #include "banca/engine/session_impl.h"
+#include "banca/engine/statement_cache.h"
 
 #include <sqlite3.h>
 
@@ -16,11 +17,6 @@ using tsql::Token;
 using tsql::TokenKind;
 
 constexpr int kMaxNesting = 32;
-
-struct StmtCloser {
-    void operator()(sqlite3_stmt* s) const noexcept { sqlite3_finalize(s); }
-};
-using Stmt = std::unique_ptr<sqlite3_stmt, StmtCloser>;
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -130,8 +126,8 @@ Param numberParam(std::string_view text, bool negative) {
     return p;
 }
 
-// Runs sql on a connection outside the executor (transaction control).
-int execSimple(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+// Runs sql on a connection outside the executor (transaction control), compiled once per connection.
+int execSimple(sqlite3* db, std::string_view sql) { return runKept(db, sql); }
 
 // What a procedure handler sees.
 class ProcedureContext final : public CallContext {
@@ -362,20 +358,21 @@ void SessionImpl::runSqlite(std::string_view sql, const tsql::Statement& st, std
     const char* p = text.c_str();
     const char* const end = p + text.size();
     while (p < end) {
-        sqlite3_stmt* raw = nullptr;
         const char* tail = nullptr;
-        const int prc = sqlite3_prepare_v3(db, p, static_cast<int>(end - p), 0, &raw, &tail);
-        Stmt stmt(raw);
+        CachedStatement stmt;
+        const int prc = stmt.prepare(db, std::string_view(p, static_cast<std::size_t>(end - p)), &tail);
         if (prc != SQLITE_OK) throw failure(db, prc, verb);
         if (!stmt) break; // only blanks were left
         p = tail;
         bindParams(stmt.get(), params);
 
+        // The columns are read after the first step: a kept statement whose tables changed is
+        // compiled again by that step, and a `*` may then stand for other columns.
+        int rc = sqlite3_step(stmt.get());
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw failure(db, rc, verb);
         const int columns = sqlite3_column_count(stmt.get());
-        int rc;
         if (columns == 0) {
-            while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
-            }
+            while (rc == SQLITE_ROW) rc = sqlite3_step(stmt.get());
             if (rc != SQLITE_DONE) throw failure(db, rc, verb);
             if (verb != StatementVerb::Other && !noCount_)
                 sink.items.emplace_back(std::in_place_type<RowCount>, RowCount{sqlite3_changes64(db)});
@@ -388,7 +385,7 @@ void SessionImpl::runSqlite(std::string_view sql, const tsql::Statement& st, std
             rs.columns.push_back(Column{sqlite3_column_name(stmt.get(), c), SqlType::Auto});
             if (isDateType(sqlite3_column_decltype(stmt.get(), c))) dateColumns.push_back(static_cast<std::size_t>(c));
         }
-        while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+        for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt.get())) {
             auto& row = rs.rows.emplace_back();
             row.reserve(static_cast<std::size_t>(columns));
             for (int c = 0; c < columns; ++c) row.push_back(columnValue(stmt.get(), c));
@@ -528,7 +525,10 @@ WriteTransaction::WriteTransaction(sqlite3* db) : db_(db), savepoint_(sqlite3_ge
 
 WriteTransaction::~WriteTransaction() {
     if (!open_) return;
-    if (savepoint_) execSimple(db_, "ROLLBACK TO banca_write; RELEASE banca_write");
+    if (savepoint_) {
+        execSimple(db_, "ROLLBACK TO banca_write");
+        execSimple(db_, "RELEASE banca_write");
+    }
     else if (!sqlite3_get_autocommit(db_)) execSimple(db_, "ROLLBACK");
 }
 

@@ -19,11 +19,14 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -50,6 +53,29 @@ using testsupport::TerminalFixture;
 const QString TicketFile = QStringLiteral("C:/TICKET.TXT");
 const QString PrintedLog = QStringLiteral("printed.txt");
 const QString TicketEnd = QStringLiteral("=== end of ticket");
+
+struct CpuTime {
+    double user = -1, system = -1;
+};
+
+// CPU time a process has spent so far in user and system mode, from the kernel's accounting
+// (negative when it cannot be read).
+CpuTime cpuSeconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const auto close = text.rfind(')'); // the command name may hold blanks
+    if (close == std::string::npos) return {};
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) utime = std::stoull(field);
+        if (i == 15) stime = std::stoull(field);
+    }
+    const auto tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+    return {static_cast<double>(utime) / tick, static_cast<double>(stime) / tick};
+}
 
 class SeededRandom : public RandomSource {
 public:
@@ -237,11 +263,21 @@ struct LoadTerminal {
     }
 
     void sell(const LoadOptions& options, int tickets) {
+        // The server's CPU time at the window's edges: before ticket 0, W, N - W and after N.
+        const int window = std::min(options.window, tickets);
+        const std::set<int> edges = {0, window, tickets - window, tickets};
+        auto edge = [&](int t) {
+            if (serverPid > 0 && window > 0 && edges.contains(t)) {
+                const CpuTime c = cpuSeconds(serverPid);
+                cpuAt[t] = c.user + c.system;
+            }
+        };
         std::uniform_int_distribution<int> product(0, static_cast<int>(AnimalProducts.size()) - 1);
         std::uniform_int_distribution<int> slot(1, DrawsPerProduct - 1);
         std::uniform_int_distribution<int> number(1, AnimalNumbers);
         std::uniform_int_distribution<int> amount(1, 10);
         for (int t = 0; t < tickets; ++t) {
+            edge(t);
             std::set<std::pair<int, int>> chosen;
             while (static_cast<int>(chosen.size()) < options.playsPerTicket)
                 chosen.insert({product(plays) * DrawsPerProduct + slot(plays) + 1, number(plays)});
@@ -258,6 +294,7 @@ struct LoadTerminal {
                 screen.LIMPIA_TICKET();
             }
         }
+        edge(tickets);
     }
 
     void submit() {
@@ -283,6 +320,8 @@ struct LoadTerminal {
     SubmissionFlow flow{terminal, screen, {}};
     LoadFigures figures;
     std::vector<double> latenciesMs;
+    pid_t serverPid = 0;            // the server's process, when it runs in its own
+    std::map<int, double> cpuAt;    // its CPU seconds before the ticket of that index
 };
 
 // ---------------------------------------------------------------- reading back
@@ -527,18 +566,10 @@ QString deskUser(EmbeddedCentral& central, int index, int terminals) {
     return user;
 }
 
-// CPU seconds a process has used so far (user and system), from /proc; 0 when unknown.
-double cpuSeconds(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto close = text.rfind(')'); // the command name may hold blanks
-    if (close == std::string::npos) return 0;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    double ticks = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i)
-        if (i == 14 || i == 15) ticks += std::stod(field); // utime, stime
-    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+// CPU seconds (user and system) a process has used so far; negative when unknown.
+double cpuTotal(pid_t pid) {
+    const CpuTime c = cpuSeconds(pid);
+    return c.user < 0 ? -1 : c.user + c.system;
 }
 
 // Every desk at once reconnects (its link is gone: the desk's ping finds out and runs its
@@ -559,6 +590,41 @@ std::pair<double, int> reconnectAndSell(const std::vector<std::unique_ptr<LoadTe
             });
     }
     return {std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count(), printed.load()};
+}
+
+// Plays written straight into the day's books: `tickets` tickets of 10 plays of the user, on
+// the open draws of the animal products, numbered after the agency's last ticket.
+void prefillPlays(EmbeddedCentral& central, const std::string& today, const std::string& user, int tickets) {
+    const std::string agency = user.substr(0, 6);
+    const int draws = static_cast<int>(AnimalProducts.size()) * (DrawsPerProduct - 1);
+    std::string openDraw; // the i-th open draw's number, from the products' table of draws
+    for (std::size_t k = 0; k < AnimalProducts.size(); ++k)
+        openDraw += " WHEN " + std::to_string(k) + " THEN " + std::to_string(static_cast<int>(k) * DrawsPerProduct + 2);
+    central.admin().execute(
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(tickets * 10 - 1) +
+        "), base(last) AS (SELECT COALESCE(MAX(NUMERO_TICKET), 0) FROM JUGADAS WHERE CODIGO_VENDEDOR = '" + agency +
+        "') INSERT INTO JUGADAS (FECHA_JUGADA, HORA_JUGADA, CODIGO_USUARIO, CODIGO_VENDEDOR, NUMERO_TICKET, "
+        "NUMERO_SERIAL, CODIGO_LOTERIA, GRUPO_LOTERIA, GRUPOLOT, GRUPOANIMAL, NUMERO, MONTO_JUGADO, SECUENCIA_JUGADA) "
+        "SELECT '" + today + "', '0930', '" + user + "', '" + agency + "', base.last + 1 + i / 10, 1 + i / 10 % 9999, "
+        "l.cod, p.grupo, l.producto, l.gra, printf('%02d', 1 + (i * 7) % " + std::to_string(AnimalNumbers) +
+        "), 50, 1 + i % 10 FROM n, base JOIN loterias l ON l.numl = (CASE (i % " + std::to_string(draws) + ") / " +
+        std::to_string(DrawsPerProduct - 1) + openDraw + " END) + i % " + std::to_string(DrawsPerProduct - 1) +
+        " JOIN productos p ON p.codigo = l.producto");
+}
+
+// The day's totals and room counters of the pre-filled plays, as the sales would have left them.
+void settlePrefill(EmbeddedCentral& central, const std::string& today) {
+    central.admin().execute(
+        "INSERT OR REPLACE INTO acumULADOS (FECHA_ACUMULADO, CODIGO_VENDEDOR, CODIGO_USUARIO, GRUPOLOT, MONTO_JUGADO, "
+        "MONTO_COMISION_VENDEDOR, MONTO_PREMIO, PARTICIPACION_BANCA) SELECT s.f, s.a, s.u, s.g, s.m, "
+        "round(s.m * COALESCE(v.comision, 0) / 100, 2), s.p, "
+        "-round((s.m - round(s.m * COALESCE(v.comision, 0) / 100, 2) - s.p) * COALESCE(v.participacion, 0) / 100, 2) "
+        "FROM (SELECT FECHA_JUGADA f, CODIGO_VENDEDOR a, CODIGO_USUARIO u, GRUPOLOT g, SUM(MONTO_JUGADO) m, "
+        "SUM(MONTO_PREMIO) p FROM JUGADAS WHERE FECHA_JUGADA = '" + today + "' AND STATUS_TICKET <> 1 "
+        "GROUP BY 1, 2, 3, 4) s LEFT JOIN vendedores v ON v.codigo_vendedor = s.a");
+    central.admin().execute("INSERT OR REPLACE INTO cupos (FECHA, CODIGO_LOTERIA, NUMERO, VENDIDO) SELECT FECHA_JUGADA, "
+                            "CODIGO_LOTERIA, NUMERO, SUM(MONTO_JUGADO) FROM JUGADAS WHERE FECHA_JUGADA = '" + today +
+                            "' AND STATUS_TICKET <> 1 GROUP BY 1, 2, 3");
 }
 
 double percentile(std::vector<double> values, double share) {
@@ -584,6 +650,21 @@ LoadResult runLoad(const LoadOptions& options) {
     std::vector<QString> users;
     for (int i = 0; i < options.terminals; ++i)
         users.push_back(deskUser(central, i, options.terminals));
+    LoadResult result;
+    LoadFigures& f = result.figures;
+    if (options.ownTicketsBefore > 0 || options.houseDesks > 0) {
+        const auto started = std::chrono::steady_clock::now();
+        const std::string today = EmbeddedCentral::demoToday().toString(QStringLiteral("yyyyMMdd")).toStdString();
+        for (const QString& user : users)
+            prefillPlays(central, today, user.toStdString(), options.ownTicketsBefore);
+        for (int d = 0; d < options.houseDesks; ++d) {
+            char house[32];
+            std::snprintf(house, sizeof house, "000202%02d", d + 1);
+            prefillPlays(central, today, house, options.houseTicketsEach);
+        }
+        settlePrefill(central, today);
+        f.prefillSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    }
     std::optional<ServerProcess> server;
     if (inChild) server.emplace(central);
 
@@ -594,6 +675,8 @@ LoadResult runLoad(const LoadOptions& options) {
                                                        options.printFailuresPerMille));
 
     const qint64 before = lastPlay(central);
+    const CpuTime cpuBefore = server && !serverFaults ? cpuSeconds(server->pid()) : CpuTime{};
+    if (server && !serverFaults && options.terminals == 1) desks.front()->serverPid = server->pid();
     const auto start = std::chrono::steady_clock::now();
     std::optional<ServerFaults> faults;
     if (serverFaults) faults.emplace(*server, options);
@@ -602,17 +685,26 @@ LoadResult runLoad(const LoadOptions& options) {
         for (auto& desk : desks)
             threads.emplace_back([&options, d = desk.get()] { d->sell(options, options.ticketsEach); });
     }
-    LoadResult result;
-    LoadFigures& f = result.figures;
     f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (cpuBefore.user >= 0) {
+        const CpuTime cpuAfter = cpuSeconds(server->pid());
+        if (cpuAfter.user >= 0) {
+            f.serverCpuSeconds = cpuAfter.user + cpuAfter.system - cpuBefore.user - cpuBefore.system;
+            f.serverSystemSeconds = cpuAfter.system - cpuBefore.system;
+        }
+    }
     if (faults) {
         faults->finish();
         f.serverKills = faults->kills;
         f.serverFreezes = faults->freezes;
     }
 
-    std::vector<double> latencies;
+    std::vector<double> latencies, firstWindow, lastWindow;
     for (const auto& desk : desks) {
+        const auto& own = desk->latenciesMs;
+        const auto window = std::min<std::size_t>(static_cast<std::size_t>(std::max(0, options.window)), own.size());
+        firstWindow.insert(firstWindow.end(), own.begin(), own.begin() + static_cast<std::ptrdiff_t>(window));
+        lastWindow.insert(lastWindow.end(), own.end() - static_cast<std::ptrdiff_t>(window), own.end());
         f.submissions += desk->figures.submissions;
         f.printed += desk->figures.printed;
         f.partAccepted += desk->figures.partAccepted;
@@ -624,6 +716,13 @@ LoadResult runLoad(const LoadOptions& options) {
     }
     f.p50Ms = percentile(latencies, 0.5);
     f.p95Ms = percentile(latencies, 0.95);
+    f.firstWindowP50Ms = percentile(firstWindow, 0.5);
+    f.lastWindowP50Ms = percentile(lastWindow, 0.5);
+    if (const auto& at = desks.front()->cpuAt; at.size() >= 2 && options.window > 0) {
+        const int window = std::min(options.window, options.ticketsEach);
+        f.firstWindowCpuMs = (at.at(window) - at.at(0)) * 1000 / window;
+        f.lastWindowCpuMs = (at.at(options.ticketsEach) - at.at(options.ticketsEach - window)) * 1000 / window;
+    }
     f.maxMs = latencies.empty() ? 0 : *std::max_element(latencies.begin(), latencies.end());
 
     f.lostAnswers = lostAnswers.lost();
@@ -633,19 +732,19 @@ LoadResult runLoad(const LoadOptions& options) {
         server->kill();
         server->start(); // returns once the new server accepts connections
         const auto up = std::chrono::steady_clock::now();
-        double serverCpu = cpuSeconds(server->pid()), desksCpu = cpuSeconds(::getpid());
+        double serverCpu = cpuTotal(server->pid()), desksCpu = cpuTotal(::getpid());
         std::tie(f.restartSeconds, f.restartSales) = reconnectAndSell(desks, options, up);
         f.restartFromStopSeconds = f.restartSeconds + std::chrono::duration<double>(up - stopped).count();
-        f.restartServerCpu = cpuSeconds(server->pid()) - serverCpu;
-        f.restartDesksCpu = cpuSeconds(::getpid()) - desksCpu;
+        f.restartServerCpu = cpuTotal(server->pid()) - serverCpu;
+        f.restartDesksCpu = cpuTotal(::getpid()) - desksCpu;
         for (const auto& desk : desks)
             desk->terminal.gateway->disconnect();
-        serverCpu = cpuSeconds(server->pid());
-        desksCpu = cpuSeconds(::getpid());
+        serverCpu = cpuTotal(server->pid());
+        desksCpu = cpuTotal(::getpid());
         std::tie(f.reconnectSeconds, f.reconnectSales) =
             reconnectAndSell(desks, options, std::chrono::steady_clock::now());
-        f.reconnectServerCpu = cpuSeconds(server->pid()) - serverCpu;
-        f.reconnectDesksCpu = cpuSeconds(::getpid()) - desksCpu;
+        f.reconnectServerCpu = cpuTotal(server->pid()) - serverCpu;
+        f.reconnectDesksCpu = cpuTotal(::getpid()) - desksCpu;
     }
 
     // What a desk left in doubt is settled at its next login.
@@ -698,6 +797,20 @@ std::string describe(const LoadOptions& o, const LoadResult& r) {
             << " desks reconnected and sold again in " << f.reconnectSeconds << " s; CPU used: server "
             << f.reconnectServerCpu << " s, desks " << f.reconnectDesksCpu << " s\n";
     }
+    if (o.ownTicketsBefore > 0 || o.houseDesks > 0)
+        out << "  books before the run: " << o.ownTicketsBefore << " tickets of each desk, " << o.houseDesks
+            << " other desks x " << o.houseTicketsEach << " tickets (10 plays each), written in " << f.prefillSeconds
+            << " s\n";
+    if (o.window > 0)
+        out << "  per submission p50 of the first " << o.window << ": " << f.firstWindowP50Ms << " ms, of the last "
+            << o.window << ": " << f.lastWindowP50Ms << " ms\n";
+    if (o.window > 0 && f.firstWindowCpuMs >= 0)
+        out << "  server CPU per ticket of the first " << o.window << ": " << f.firstWindowCpuMs << " ms, of the last "
+            << o.window << ": " << f.lastWindowCpuMs << " ms\n";
+    if (f.serverCpuSeconds >= 0)
+        out << "  server CPU " << f.serverCpuSeconds << " s, " << (f.printed > 0 ? f.serverCpuSeconds * 1000 / f.printed : 0)
+            << " ms per sale (" << f.serverSystemSeconds << " s in the kernel), " << f.salesPerServerCpuSecond()
+            << " sales per server CPU-second\n";
     out << "invariants: " << i.recordedTickets << " tickets standing, " << i.cancelledTickets << " cancelled, "
         << i.printedTickets << " printed\n";
     for (const std::string& check : i.checks)

@@ -36,6 +36,14 @@ struct LoadOptions {
     // desk then reconnects (replaying its desk login) and sells one ticket, all at once. Then
     // every desk's link is dropped and the same is done without a restart.
     bool restart = false;
+    // The day's books before the run, written straight into the sales database (as if sold
+    // earlier that day, 10 plays a ticket): tickets of each of the run's desks, and
+    // houseDesks other desks (of another agency) with houseTicketsEach tickets each.
+    int ownTicketsBefore = 0;
+    int houseDesks = 0;
+    int houseTicketsEach = 0;
+    // Submission medians of each desk's first and last `window` submissions (0: not taken).
+    int window = 0;
     // Statements run on the sales database after the selling, before the check: faults planted
     // on purpose, to prove that the check finds them.
     std::vector<std::string> plantedFaults{};
@@ -61,7 +69,17 @@ struct LoadFigures {
     int restartSales = 0, reconnectSales = 0;
     double restartServerCpu = 0, restartDesksCpu = 0; // CPU seconds used during each wave
     double reconnectServerCpu = 0, reconnectDesksCpu = 0;
+    double firstWindowP50Ms = 0, lastWindowP50Ms = 0; // of the first and last `window` submissions
+    // The server's CPU per ticket over the same windows (one desk, server in its own process;
+    // < 0 otherwise).
+    double firstWindowCpuMs = -1, lastWindowCpuMs = -1;
+    double prefillSeconds = 0;
+    // CPU time (user + system) the server process spent while the desks sold; < 0 when the
+    // server ran in the driver's process or was restarted during the run.
+    double serverCpuSeconds = -1;
+    double serverSystemSeconds = 0; // of which in the kernel (sockets, file writes and syncs)
     double salesPerSecond() const { return seconds > 0 ? printed / seconds : 0; }
+    double salesPerServerCpuSecond() const { return serverCpuSeconds > 0 ? printed / serverCpuSeconds : 0; }
 };
 
 struct InvariantReport {

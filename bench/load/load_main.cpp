@@ -2,6 +2,7 @@
 //   load_bench [--terminals K] [--tickets N] [--plays P] [--room R] [--seed S]
 //              [--print-failures per-mille] [--lost-answers per-mille]
 //              [--server-process] [--kill-every ms] [--freeze-every ms] [--max-freeze ms] [--restart]
+//              [--own-tickets N] [--house-desks K] [--house-tickets N] [--window W]
 // Prints the figures and the invariant report; the exit status is 0 when every invariant holds.
 
 #include "load_driver.h"
@@ -38,6 +39,10 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(name, "--kill-every")) options.killEveryMs = std::atoi(value);
         else if (!std::strcmp(name, "--freeze-every")) options.freezeEveryMs = std::atoi(value);
         else if (!std::strcmp(name, "--max-freeze")) options.maxFreezeMs = std::atoi(value);
+        else if (!std::strcmp(name, "--own-tickets")) options.ownTicketsBefore = std::atoi(value);
+        else if (!std::strcmp(name, "--house-desks")) options.houseDesks = std::atoi(value);
+        else if (!std::strcmp(name, "--house-tickets")) options.houseTicketsEach = std::atoi(value);
+        else if (!std::strcmp(name, "--window")) options.window = std::atoi(value);
         else if (!std::strcmp(name, "--seed")) options.seed = static_cast<unsigned>(std::atoi(value));
         else {
             std::cerr << "unknown option " << name << "\n";

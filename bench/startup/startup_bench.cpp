@@ -195,6 +195,7 @@ int main(int argc, char** argv) {
 
     const std::vector<Program> programs = {
         {"bare Qt Widgets window", {STARTUP_BARE}, "bare"},
+        {"bare window with menu and text", {STARTUP_BARE, "--text"}, "bare"},
         {"terminal, login window (lookup)", {ZENTAVO_EXECUTABLE, "--config", settings}, "A00_LOGIN"},
         {"terminal --demo, login window", {ZENTAVO_EXECUTABLE, "--demo", "--config", settings}, "A00_LOGIN"},
     };

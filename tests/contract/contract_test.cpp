@@ -1,11 +1,15 @@
 // Business rules of the central database contract, called as a terminal calls them.
 #include "harness.h"
 
+#include "banca/contract/internal.h"
 #include "banca/contract/password.h"
+
+#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -308,6 +312,96 @@ TEST_F(ContractTest, CancellationGivesTheRoomBackOnce) {
         "SELECT NUMERO_TICKET FROM JUGADAS WHERE FECHA_JUGADA = '20260309' AND CODIGO_USUARIO = '00010101' "
         "AND STATUS_TICKET <> 1").rows.at(0).at(0));
     EXPECT_THROW(desk->call("RULETAS_ANULAR_TICKET", {kUser, yesterday}), SqlError);
+}
+
+// SQLite's virtual-machine steps of everything a desk's connection runs: a statement that
+// walks the day's plays costs steps in proportion to them, a keyed lookup a constant few.
+class StepCounter {
+public:
+    explicit StepCounter(sqlite3* db) : db_(db) { sqlite3_trace_v2(db_, SQLITE_TRACE_PROFILE, &StepCounter::onEnd, this); }
+    ~StepCounter() { sqlite3_trace_v2(db_, 0, nullptr, nullptr); }
+    StepCounter(const StepCounter&) = delete;
+    StepCounter& operator=(const StepCounter&) = delete;
+    template <class F> std::int64_t of(F&& work) {
+        steps_ = 0;
+        work();
+        return steps_;
+    }
+
+private:
+    static int onEnd(unsigned, void* self, void* stmt, void*) {
+        static_cast<StepCounter*>(self)->steps_ +=
+            sqlite3_stmt_status(static_cast<sqlite3_stmt*>(stmt), SQLITE_STMTSTATUS_VM_STEP, 1);
+        return 0;
+    }
+    sqlite3* db_;
+    std::int64_t steps_ = 0;
+};
+
+TEST_F(ContractTest, ADayOfPlaysCostsTheProceduresNothing) {
+    StepCounter counter(desk->db());
+    // One round of a desk's work; the result goes to `draw`, a draw of its own each round.
+    auto round = [&](int draw, const std::string& cod) {
+        std::map<std::string, std::int64_t> steps;
+        std::int64_t ticket = 0;
+        steps["ticket number"] = counter.of([&] { ticket = newTicket(*desk); });
+        const std::vector<std::string> plays = {record(kLotto16, "07", 10), record(draw, "08", 10),
+                                                record(kTriple12, "123", 10)};
+        steps["sale"] = counter.of([&] { EXPECT_DOUBLE_EQ(validate(*desk, ticket, plays, 30).number(0, 0, "TOTVENTA"), 30); });
+        steps["listing"] = counter.of([&] { desk->call("A00_tickets_250801", {"20260310", kUser, ticket}); });
+        steps["cancellation"] = counter.of([&] { desk->call("RULETAS_ANULAR_TICKET", {kUser, ticket}); });
+        const auto winner = newTicket(*desk);
+        validate(*desk, winner, {record(draw, "15", 10)}, 10);
+        steps["result"] = counter.of([&] { postDrawResult(desk->db(), "20260310", cod, {"15"}); });
+        steps["unprized check"] =
+            counter.of([&] { desk->call("MA_CHEQUEA_LOTERIAS_SIN_PREMIAR", {kUser, winner, "20260310"}); });
+        steps["payment"] =
+            counter.of([&] { desk->call("RULETAS_PAGAR_TICKET", {kUser, winner, "20260310", "01", "01"}); });
+        steps["detail"] = counter.of([&] { desk->call("RULETAS_SELECT_TICKET_0426", {"20260310", kUser, "01", winner}); });
+        // The payment and cancellation windows' own lookups of a ticket.
+        const std::string number = std::to_string(winner);
+        steps["payment lookup"] = counter.of([&] {
+            desk->run("SELECT FECHA_JUGADA, HORA_JUGADA, NUMERO_TICKET, CODIGO_LOTERIA, NUMERO, SIGNO, MONTO_JUGADO, "
+                      "MONTO_PREMIO, FECHA_HORA_PAGO, SECUENCIA_JUGADA, STATUS_TICKET, GRUPOANIMAL, NUMERO_SERIAL, "
+                      "rif_cliente, dbo.NewNumAnimal(GRUPOANIMAL, NUMERO) NUM, dbo.NewNumAnimal(GRUPOANIMAL, signo) NUM2 "
+                      "FROM JUGADAS WHERE CODIGO_USUARIO = '00010101' AND NUMERO_TICKET = " + number);
+        });
+        steps["cancellation lookup"] = counter.of([&] {
+            desk->run("SELECT DISTINCT Numero_ticket, codigo_loteria, fecha_jugada, hora_jugada, status_ticket, "
+                      "codigo_USUARIO, dbo.CIERRE(codigo_loteria) CIERRE from jugadas WHERE FECHA_JUGADA = '20260310' "
+                      "AND CODIGO_USUARIO = '00010101' AND Numero_Ticket = " + number);
+        });
+        return steps;
+    };
+    const auto morning = round(4, "LA18");
+    // The day fills up: 20,000 plays of this desk and 20,000 of the other, on the same draws and
+    // products, one ticket in four cancelled.
+    for (const char* user : {demo::kUser1, demo::kUser2})
+        server.admin().execute(
+            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 19999) "
+            "INSERT INTO JUGADAS (FECHA_JUGADA, HORA_JUGADA, CODIGO_USUARIO, CODIGO_VENDEDOR, NUMERO_TICKET, "
+            "NUMERO_SERIAL, CODIGO_LOTERIA, GRUPO_LOTERIA, GRUPOLOT, GRUPOANIMAL, NUMERO, MONTO_JUGADO, "
+            "STATUS_TICKET, SECUENCIA_JUGADA) "
+            "SELECT '20260310', '0930', '" + std::string(user) + "', '000101', 50000 + i / 10 + " +
+            (user == std::string(kUser) ? "0" : "10000") +
+            ", 1, l.cod, p.grupo, l.producto, l.gra, printf('%02d', 1 + i % 6), 10, (i / 10) % 4 = 0, i % 10 + 1 "
+            "FROM n JOIN loterias l ON l.numl = 3 + i % 3 JOIN productos p ON p.codigo = l.producto");
+    const auto evening = round(5, "LA20");
+    for (const auto& [name, before] : morning) {
+        SCOPED_TRACE(name);
+        EXPECT_GT(before, 0);
+        EXPECT_LE(evening.at(name), before + before / 10) << "steps at the start of the day: " << before;
+    }
+}
+
+TEST_F(ContractTest, ATripleWinsWhateverZerosItWasRecordedWith) {
+    std::vector<std::int64_t> tickets;
+    for (const char* number : {"5", "05", "005", "50"}) {
+        tickets.push_back(newTicket(*desk));
+        validate(*desk, tickets.back(), {record(kTriple12, number, 10)}, 10);
+    }
+    server.admin().postResult("20260310", "TZ12", {"005"});
+    EXPECT_EQ(statusOf(tickets[0]) + statusOf(tickets[1]) + statusOf(tickets[2]) + statusOf(tickets[3]), "2220");
 }
 
 TEST_F(ContractTest, ListingGroupsPlaysOfTheSameKindAmountAndDraws) {
