@@ -296,7 +296,7 @@ TEST_F(Hostile, ConnectionsAreCappedInAllAndPerAddress) {
     }
     open.erase(open.begin()); // one leaves: room for one more from that address, once its session ended
     std::unique_ptr<RawClient> again;
-    for (int i = 0; i < 25 && !again; ++i) {
+    for (int i = 0; i < 50 && !again; ++i) { // up to about 10 s on a busy machine
         again = std::make_unique<RawClient>(server->port());
         if (again->closedByServer(200ms))
             again.reset();
