@@ -279,6 +279,13 @@ class Operator:
 
     # ------------------------------------------------------------------ common flows
 
+    def set_clock(self, time_of_day):
+        """The house sets the server clock to today at `time_of_day` (zentavo-banca clock); the
+        demo server inside the terminal reads the setting once a second."""
+        day = datetime.datetime.strptime(self.today, "%Y%m%d").strftime("%Y-%m-%d")
+        self.t.banca("clock", "fixed", f"{day} {time_of_day}")
+        time.sleep(1.5)
+
     def sell(self, animal, amount, product="l"):
         """A keyboard sale: a product's key (L: the next LOTTO ACTIVO draw), the number, Enter,
         the amount, Enter, F12. Returns the number of the ticket the server recorded."""
@@ -319,15 +326,13 @@ def first_login_binds_the_machine(op):
     op.main = t.main_window()
     # The server clock of the run: today at 10:00, while the 12 PM draws are open. The demo server
     # applies the house's clock setting while it runs.
-    day = datetime.datetime.strptime(op.today, "%Y%m%d").strftime("%Y-%m-%d")
-    t.banca("clock", "fixed", f"{day} 10:00:00")
+    op.set_clock("10:00:00")
     # The address lookup's notice (white on blue) stands for two seconds; then the password.
     wait_for("the login's notice to go", lambda: not op.notice_shown(op.settle()), 10)
     if op.pictures:
         op.pictures_login = op.shot()
     assert not t.query("SELECT 1 FROM REGISTROS_USUARIOS WHERE CODIGO_USUARIO = '00010101'"), \
         "a fresh demo has no binding"
-    time.sleep(1.2)  # the server applies the clock within a second
     op.type("CLAVE01")
     op.key("Return")
     box = t.wait_dialog(".", 20)  # "ATENCION: EL USUARIO NO ESTA REGISTRADO SERIAL =..."
@@ -422,9 +427,11 @@ def sale_on_a_file_channel(op):
 
 @scenario("sale", needs=FOCUS)
 def payment_of_a_winning_ticket(op):
-    """The result of the printed ticket's draw is posted (LEON, 05); F2, the ticket and its
-    serial, Enter on "Actualizar Pago"."""
+    """The server clock moves past the printed ticket's draw (LOTTO ACTIVO 12 PM closes at
+    11:55), its result is posted (LEON, 05); F2, the ticket and its serial, Enter on
+    "Actualizar Pago"."""
     number, serial, draw = op.tickets["printer"]
+    op.set_clock("12:05:00")
     op.t.banca("result", op.today, draw, "05")
     prize = op.ticket(number)[0][5]
     if prize != 3000:

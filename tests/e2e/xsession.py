@@ -265,12 +265,18 @@ class Terminal:
             raise Failure(f"zentavo ended with {self.process.returncode}: {self.log()[-2000:]}")
         out = self.display.xdotool("search", "--all", "--onlyvisible", "--pid", str(self.process.pid),
                                    "--name", "", check=False)
+        ours = {int(ident) for ident in out.split()}
         found = []
         for ident in out.split():
-            info = self.display.run("xwininfo", "-id", ident, check=False)
+            info = self.display.run("xwininfo", "-children", "-stats", "-id", ident, check=False)
             values = dict(re.findall(r"^\s*(Absolute upper-left X|Absolute upper-left Y|Width|Height):\s*(-?\d+)",
                                      info, re.M))
             if len(values) < 4:
+                continue
+            # A native child window of one of the program's windows (Qt gives a widget an X window
+            # of its own at times) is part of that window, not a window of its own.
+            parent = re.search(r"^\s*Parent window id:\s*(0x[0-9a-fA-F]+)", info, re.M)
+            if parent and int(parent.group(1), 16) in ours:
                 continue
             name = self.display.xdotool("getwindowname", ident, check=False).rstrip("\n")
             found.append(Window(ident, name, int(values["Absolute upper-left X"]),
