@@ -127,17 +127,32 @@ class Operator:
         read by OCR (tesseract), or None. Buttons are found by their captions, wherever the
         window's layout puts them."""
         shot = shot or self.shot()
+        words_wanted = (word,) if isinstance(word, str) else tuple(word)
+        for text, centre in self.read_words(shot, region):
+            if any(w in text for w in words_wanted):
+                return centre
+        return None
+
+    def read_words(self, shot, region):
+        """The words OCR reads inside region of shot, each with its centre on the screen; read
+        once per screenshot and region."""
+        key = (id(shot), tuple(region))
+        cached = getattr(self, "_ocr", None)
+        if cached and cached[0] == key and cached[1] is shot:
+            return cached[2]
         picture = self.folder / "ocr.png"
         shot.save_png(picture, region, scale=2)
         words = subprocess.run(["tesseract", str(picture), "stdout", "--psm", "11", "tsv"],
                                env=dict(os.environ, OMP_THREAD_LIMIT="1"), capture_output=True, text=True,
                                timeout=60).stdout
+        found = []
         for line in words.splitlines()[1:]:
             cells = line.split("\t")
-            if len(cells) == 12 and word in cells[11]:
+            if len(cells) == 12 and cells[11].strip():
                 left, top, width, height = (int(v) for v in cells[6:10])
-                return region[0] + (left + width // 2) // 2, region[1] + (top + height // 2) // 2
-        return None
+                found.append((cells[11], (region[0] + (left + width // 2) // 2, region[1] + (top + height // 2) // 2)))
+        self._ocr = (key, shot, found)
+        return found
 
     def click_label(self, word, region, what=None):
         found = wait_for(what or f'"{word}" on the screen', lambda: self.find_label(word, region), 8, 0.3)
@@ -499,10 +514,14 @@ CHILD_WINDOWS = [
     ("A03_TICKETS", "k", None, "Tickets", True),
     ("A00_TAK_CUADRE", None, None, "Cajas", False),
 ]
-# A word each window shows (read by OCR) that tells it from the others reached the same way.
-LABELS = {"A04_PAGA": "otra", "A05_ANULA": "ULTIMO", "A10_PARAM": "Vigente", "A01_ventas": "Detallada",
+# A word each window shows (read by OCR) that tells it from the others reached the same way; a
+# tuple gives words of which one is enough.
+LABELS = {"A04_PAGA": ("PAGO", "otra"), "A05_ANULA": "ULTIMO", "A10_PARAM": "Vigente", "A01_ventas": "Detallada",
           "a02_resultados": "Resumen", "A06_GANADORES": "Imprimir", "BANCA20": "Comentarios",
           "TAQ23": "Mensaje"}
+# Windows that Esc does not close: the account statement's "X" is its cancel button with no action
+# of its own, the window closes with its title-bar close box.
+WITHOUT_ESCAPE = {"BANCA20"}
 # Modal windows: name, menu (top, item), sale screen button; the name starts their caption.
 MODAL_WINDOWS = [("TAQ25", (2, 1), "Enviar"), ("TAQ24", (2, 2), None)]
 
@@ -590,7 +609,10 @@ def sale_screen_buttons(op):
 def windows_from_the_f_keys_closed_with_esc(op):
     trial = Trial(op)
     for name, key, _, _, _ in CHILD_WINDOWS:
-        if key:
+        if name in WITHOUT_ESCAPE:
+            # Esc does nothing there: its close box closes it.
+            trial.cycle(name, f"{name} ({key}, close box)", lambda key=key: op.key(key), close_with_close_box(op))
+        elif key:
             trial.cycle(name, f"{name} ({key}, Esc)", lambda key=key: op.key(key), close_with_escape(op))
     trial.done()
 
