@@ -441,6 +441,25 @@ def sale_on_a_file_channel(op):
 
 
 @scenario("sale", needs=FOCUS)
+def cancellation_of_the_last_ticket(op):
+    """A new sale (the next RULETA ACTIVA draw, still open at the server's 10:00); F3 proposes
+    it; Enter looks it up, Enter on "ANULAR TICKET" cancels it. It comes before the payment, whose
+    result moves the server clock past the 12 PM draws: the sale screen learns the new time only
+    at its one-minute clock refresh."""
+    number = op.sell("11", "20", product="a")
+    op.settle()
+    before = op.shot()
+    op.key("F3")
+    op.wait_change(before, "the cancellation window")
+    op.settle()
+    op.key("Return")  # the proposed ticket: look it up
+    time.sleep(1.0)
+    op.settle()
+    op.key("Return")  # "ANULAR TICKET"
+    wait_for("the cancellation on the server", lambda: op.ticket(number)[0][1] == 1, 10)
+
+
+@scenario("sale", needs=FOCUS)
 def payment_of_a_winning_ticket(op):
     """The server clock moves past the printed ticket's draw (LOTTO ACTIVO 12 PM closes at
     11:55), its result is posted (LEON, 05); F2, the ticket and its serial, Enter on
@@ -465,23 +484,6 @@ def payment_of_a_winning_ticket(op):
     op.settle()
     op.key("Return")  # "Actualizar Pago"
     wait_for("the payment on the server", lambda: op.ticket(number)[0][1] == 3, 10)
-
-
-@scenario("sale", needs=FOCUS)
-def cancellation_of_the_last_ticket(op):
-    """A new sale (the next RULETA ACTIVA draw: LOTTO ACTIVO 12 PM has its result now); F3
-    proposes it; Enter looks it up, Enter on "ANULAR TICKET" cancels it."""
-    number = op.sell("11", "20", product="a")
-    op.settle()
-    before = op.shot()
-    op.key("F3")
-    op.wait_change(before, "the cancellation window")
-    op.settle()
-    op.key("Return")  # the proposed ticket: look it up
-    time.sleep(1.0)
-    op.settle()
-    op.key("Return")  # "ANULAR TICKET"
-    wait_for("the cancellation on the server", lambda: op.ticket(number)[0][1] == 1, 10)
 
 
 @scenario("sale", needs=FOCUS)
