@@ -64,9 +64,9 @@ class Operator:
     def shot(self):
         return self.x.shot()
 
-    def changed(self, before, after=None):
+    def changed(self, before, after=None, red_too=True):
         after = after or self.shot()
-        return before.difference(after, self.region(), self.ignored)
+        return before.difference(after, self.region(), self.ignored, red_too)
 
     def calibrate(self, seconds=1.6):
         """Learns what changes on the idle screen (the sale screen's draw counter, a blinking
@@ -208,7 +208,10 @@ class Operator:
         screen = screen or self.shot()
         if self.t.dialogs() or self.active_title_bar(screen, before):
             return False
-        box, area = self.changed(before, screen)
+        # The sale screen's activation runs again when it is back in front: the control that
+        # gets the keyboard is painted light cyan instead of white (a field, the list of
+        # lotteries), which changes the red part of its pixels only.
+        box, area = self.changed(before, screen, red_too=False)
         # A frame without a title bar would still change a wide, tall block of the screen.
         return area < WINDOW_CHANGE or box[3] < 40 or area < 0.5 * box[2] * box[3]
 
@@ -561,7 +564,7 @@ class Trial:
             try:
                 wait_for("the sale screen alone", lambda: op.sale_screen_alone(before), 8)
             except Failure:
-                raise Failure(f"a frame or window is left on the screen (changed: {op.changed(before)})")
+                raise Failure(f"a frame or window is left on the screen (changed: {op.changed(before, red_too=False)})")
             op.check_sale_screen_focus("afterwards", same=False)
             op.home = op.settle()
         except Failure as fault:
