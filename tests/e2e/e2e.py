@@ -728,9 +728,12 @@ def run(args):
                 skipped += 1
                 continue
             if op.broken:
-                print(f"FAILED  {name}: not run, the sale screen could not be brought back", flush=True)
-                failed += 1
-                continue
+                # Once more (a message may have gone meanwhile) before the scenario is given up.
+                op.broken = False
+                if not op.recover():
+                    print(f"FAILED  {name}: not run, the sale screen could not be brought back", flush=True)
+                    failed += 1
+                    continue
             begun = time.monotonic()
             try:
                 function(op)
