@@ -64,9 +64,9 @@ class Operator:
     def shot(self):
         return self.x.shot()
 
-    def changed(self, before, after=None):
+    def changed(self, before, after=None, red_too=True):
         after = after or self.shot()
-        return before.difference(after, self.region(), self.ignored)
+        return before.difference(after, self.region(), self.ignored, red_too)
 
     def calibrate(self, seconds=1.6):
         """Learns what changes on the idle screen (the sale screen's draw counter, a blinking
@@ -127,17 +127,32 @@ class Operator:
         read by OCR (tesseract), or None. Buttons are found by their captions, wherever the
         window's layout puts them."""
         shot = shot or self.shot()
+        words_wanted = (word,) if isinstance(word, str) else tuple(word)
+        for text, centre in self.read_words(shot, region):
+            if any(w in text for w in words_wanted):
+                return centre
+        return None
+
+    def read_words(self, shot, region):
+        """The words OCR reads inside region of shot, each with its centre on the screen; read
+        once per screenshot and region."""
+        key = (id(shot), tuple(region))
+        cached = getattr(self, "_ocr", None)
+        if cached and cached[0] == key and cached[1] is shot:
+            return cached[2]
         picture = self.folder / "ocr.png"
         shot.save_png(picture, region, scale=2)
         words = subprocess.run(["tesseract", str(picture), "stdout", "--psm", "11", "tsv"],
                                env=dict(os.environ, OMP_THREAD_LIMIT="1"), capture_output=True, text=True,
                                timeout=60).stdout
+        found = []
         for line in words.splitlines()[1:]:
             cells = line.split("\t")
-            if len(cells) == 12 and word in cells[11]:
+            if len(cells) == 12 and cells[11].strip():
                 left, top, width, height = (int(v) for v in cells[6:10])
-                return region[0] + (left + width // 2) // 2, region[1] + (top + height // 2) // 2
-        return None
+                found.append((cells[11], (region[0] + (left + width // 2) // 2, region[1] + (top + height // 2) // 2)))
+        self._ocr = (key, shot, found)
+        return found
 
     def click_label(self, word, region, what=None):
         found = wait_for(what or f'"{word}" on the screen', lambda: self.find_label(word, region), 8, 0.3)
@@ -193,7 +208,10 @@ class Operator:
         screen = screen or self.shot()
         if self.t.dialogs() or self.active_title_bar(screen, before):
             return False
-        box, area = self.changed(before, screen)
+        # The sale screen's activation runs again when it is back in front: the control that
+        # gets the keyboard is painted light cyan instead of white (a field, the list of
+        # lotteries), which changes the red part of its pixels only.
+        box, area = self.changed(before, screen, red_too=False)
         # A frame without a title bar would still change a wide, tall block of the screen.
         return area < WINDOW_CHANGE or box[3] < 40 or area < 0.5 * box[2] * box[3]
 
@@ -279,6 +297,13 @@ class Operator:
 
     # ------------------------------------------------------------------ common flows
 
+    def set_clock(self, time_of_day):
+        """The house sets the server clock to today at `time_of_day` (zentavo-banca clock); the
+        demo server inside the terminal reads the setting once a second."""
+        day = datetime.datetime.strptime(self.today, "%Y%m%d").strftime("%Y-%m-%d")
+        self.t.banca("clock", "fixed", f"{day} {time_of_day}")
+        time.sleep(1.5)
+
     def sell(self, animal, amount, product="l"):
         """A keyboard sale: a product's key (L: the next LOTTO ACTIVO draw), the number, Enter,
         the amount, Enter, F12. Returns the number of the ticket the server recorded."""
@@ -319,15 +344,13 @@ def first_login_binds_the_machine(op):
     op.main = t.main_window()
     # The server clock of the run: today at 10:00, while the 12 PM draws are open. The demo server
     # applies the house's clock setting while it runs.
-    day = datetime.datetime.strptime(op.today, "%Y%m%d").strftime("%Y-%m-%d")
-    t.banca("clock", "fixed", f"{day} 10:00:00")
+    op.set_clock("10:00:00")
     # The address lookup's notice (white on blue) stands for two seconds; then the password.
     wait_for("the login's notice to go", lambda: not op.notice_shown(op.settle()), 10)
     if op.pictures:
         op.pictures_login = op.shot()
     assert not t.query("SELECT 1 FROM REGISTROS_USUARIOS WHERE CODIGO_USUARIO = '00010101'"), \
         "a fresh demo has no binding"
-    time.sleep(1.2)  # the server applies the clock within a second
     op.type("CLAVE01")
     op.key("Return")
     box = t.wait_dialog(".", 20)  # "ATENCION: EL USUARIO NO ESTA REGISTRADO SERIAL =..."
@@ -421,10 +444,31 @@ def sale_on_a_file_channel(op):
 
 
 @scenario("sale", needs=FOCUS)
+def cancellation_of_the_last_ticket(op):
+    """A new sale (the next RULETA ACTIVA draw, still open at the server's 10:00); F3 proposes
+    it; Enter looks it up, Enter on "ANULAR TICKET" cancels it. It comes before the payment, whose
+    result moves the server clock past the 12 PM draws: the sale screen learns the new time only
+    at its one-minute clock refresh."""
+    number = op.sell("11", "20", product="a")
+    op.settle()
+    before = op.shot()
+    op.key("F3")
+    op.wait_change(before, "the cancellation window")
+    op.settle()
+    op.key("Return")  # the proposed ticket: look it up
+    time.sleep(1.0)
+    op.settle()
+    op.key("Return")  # "ANULAR TICKET"
+    wait_for("the cancellation on the server", lambda: op.ticket(number)[0][1] == 1, 10)
+
+
+@scenario("sale", needs=FOCUS)
 def payment_of_a_winning_ticket(op):
-    """The result of the printed ticket's draw is posted (LEON, 05); F2, the ticket and its
-    serial, Enter on "Actualizar Pago"."""
+    """The server clock moves past the printed ticket's draw (LOTTO ACTIVO 12 PM closes at
+    11:55), its result is posted (LEON, 05); F2, the ticket and its serial, Enter on
+    "Actualizar Pago"."""
     number, serial, draw = op.tickets["printer"]
+    op.set_clock("12:05:00")
     op.t.banca("result", op.today, draw, "05")
     prize = op.ticket(number)[0][5]
     if prize != 3000:
@@ -443,23 +487,6 @@ def payment_of_a_winning_ticket(op):
     op.settle()
     op.key("Return")  # "Actualizar Pago"
     wait_for("the payment on the server", lambda: op.ticket(number)[0][1] == 3, 10)
-
-
-@scenario("sale", needs=FOCUS)
-def cancellation_of_the_last_ticket(op):
-    """A new sale (the next RULETA ACTIVA draw: LOTTO ACTIVO 12 PM has its result now); F3
-    proposes it; Enter looks it up, Enter on "ANULAR TICKET" cancels it."""
-    number = op.sell("11", "20", product="a")
-    op.settle()
-    before = op.shot()
-    op.key("F3")
-    op.wait_change(before, "the cancellation window")
-    op.settle()
-    op.key("Return")  # the proposed ticket: look it up
-    time.sleep(1.0)
-    op.settle()
-    op.key("Return")  # "ANULAR TICKET"
-    wait_for("the cancellation on the server", lambda: op.ticket(number)[0][1] == 1, 10)
 
 
 @scenario("sale", needs=FOCUS)
@@ -492,10 +519,14 @@ CHILD_WINDOWS = [
     ("A03_TICKETS", "k", None, "Tickets", True),
     ("A00_TAK_CUADRE", None, None, "Cajas", False),
 ]
-# A word each window shows (read by OCR) that tells it from the others reached the same way.
-LABELS = {"A04_PAGA": "otra", "A05_ANULA": "ULTIMO", "A10_PARAM": "Vigente", "A01_ventas": "Detallada",
+# A word each window shows (read by OCR) that tells it from the others reached the same way; a
+# tuple gives words of which one is enough.
+LABELS = {"A04_PAGA": ("PAGO", "otra"), "A05_ANULA": "ULTIMO", "A10_PARAM": "Vigente", "A01_ventas": "Detallada",
           "a02_resultados": "Resumen", "A06_GANADORES": "Imprimir", "BANCA20": "Comentarios",
           "TAQ23": "Mensaje"}
+# Windows that Esc does not close: the account statement's "X" is its cancel button with no action
+# of its own, the window closes with its title-bar close box.
+WITHOUT_ESCAPE = {"BANCA20"}
 # Modal windows: name, menu (top, item), sale screen button; the name starts their caption.
 MODAL_WINDOWS = [("TAQ25", (2, 1), "Enviar"), ("TAQ24", (2, 2), None)]
 
@@ -533,7 +564,7 @@ class Trial:
             try:
                 wait_for("the sale screen alone", lambda: op.sale_screen_alone(before), 8)
             except Failure:
-                raise Failure(f"a frame or window is left on the screen (changed: {op.changed(before)})")
+                raise Failure(f"a frame or window is left on the screen (changed: {op.changed(before, red_too=False)})")
             op.check_sale_screen_focus("afterwards", same=False)
             op.home = op.settle()
         except Failure as fault:
@@ -583,7 +614,10 @@ def sale_screen_buttons(op):
 def windows_from_the_f_keys_closed_with_esc(op):
     trial = Trial(op)
     for name, key, _, _, _ in CHILD_WINDOWS:
-        if key:
+        if name in WITHOUT_ESCAPE:
+            # Esc does nothing there: its close box closes it.
+            trial.cycle(name, f"{name} ({key}, close box)", lambda key=key: op.key(key), close_with_close_box(op))
+        elif key:
             trial.cycle(name, f"{name} ({key}, Esc)", lambda key=key: op.key(key), close_with_escape(op))
     trial.done()
 
@@ -694,9 +728,12 @@ def run(args):
                 skipped += 1
                 continue
             if op.broken:
-                print(f"FAILED  {name}: not run, the sale screen could not be brought back", flush=True)
-                failed += 1
-                continue
+                # Once more (a message may have gone meanwhile) before the scenario is given up.
+                op.broken = False
+                if not op.recover():
+                    print(f"FAILED  {name}: not run, the sale screen could not be brought back", flush=True)
+                    failed += 1
+                    continue
             begun = time.monotonic()
             try:
                 function(op)

@@ -57,8 +57,10 @@ class Shot:
         subprocess.run(["convert", "-size", f"{self.width}x{self.height}", "-depth", "8", "rgb:-", *crop,
                         f"png:{path}"], input=self.data, check=True, capture_output=True, timeout=60)
 
-    def spans(self, other, region):
-        """Per row of region (x, y, w, h) that differs: (y, first changed x, last changed x)."""
+    def spans(self, other, region, red_too=True):
+        """Per row of region (x, y, w, h) that differs: (y, first changed x, last changed x).
+        With red_too false, a pixel that differs in its red part only does not count (a field or
+        list painted in the focus colour, light cyan, instead of white: its text too)."""
         x0, y0, w, h = region
         x0, y0 = max(x0, 0), max(y0, 0)
         x1, y1 = min(x0 + w, self.width), min(y0 + h, self.height)
@@ -68,6 +70,14 @@ class Shot:
             a = self.data[at + 3 * x0:at + 3 * x1]
             b = other.data[at + 3 * x0:at + 3 * x1]
             if a == b:
+                continue
+            if not red_too:
+                # Green and blue only, as pixels of two bytes.
+                a = bytes(v for pair in zip(a[1::3], a[2::3]) for v in pair)
+                b = bytes(v for pair in zip(b[1::3], b[2::3]) for v in pair)
+                if a == b:
+                    continue
+                found.append((y, *self._changed_between(a, b, 2, x0)))
                 continue
             n = len(a) // 3
             lo, hi = 0, n  # pixels: a[:lo] equal, the first difference before hi
@@ -88,12 +98,20 @@ class Shot:
             found.append((y, first, x0 + n - lo - 1))
         return found
 
-    def difference(self, other, region, ignored=()):
+    @staticmethod
+    def _changed_between(a, b, size, x0):
+        """(first, last) x of the pixels of `size` bytes that differ between rows a and b."""
+        n = len(a) // size
+        first = next(i for i in range(n) if a[size * i:size * i + size] != b[size * i:size * i + size])
+        last = next(i for i in range(n - 1, -1, -1) if a[size * i:size * i + size] != b[size * i:size * i + size])
+        return x0 + first, x0 + last
+
+    def difference(self, other, region, ignored=(), red_too=True):
         """(bounding box, changed area) of the pixels that differ inside region (x, y, w, h),
         leaving out rows whose change lies wholly inside one of the ignored boxes. The area
         counts, per row, the span from its first to its last changed pixel."""
         left, top, right, bottom, area = None, None, None, None, 0
-        for y, first, last in self.spans(other, region):
+        for y, first, last in self.spans(other, region, red_too):
             if any(bx <= first and last < bx + bw and by <= y < by + bh for bx, by, bw, bh in ignored):
                 continue
             area += last - first + 1
@@ -175,7 +193,9 @@ class Display:
         self.xdotool("type", "--delay", "60", text)
 
     def click(self, x, y):
-        self.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
+        """A click at (x, y); the pointer then rests in the screen's bottom-right corner, so that
+        no tooltip or hover highlight of what lies under it changes the screen afterwards."""
+        self.xdotool("mousemove", "--sync", str(x), str(y), "click", "1", "mousemove", "1365", "767")
 
     def shot(self):
         data = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"], env=self.env,
@@ -265,12 +285,18 @@ class Terminal:
             raise Failure(f"zentavo ended with {self.process.returncode}: {self.log()[-2000:]}")
         out = self.display.xdotool("search", "--all", "--onlyvisible", "--pid", str(self.process.pid),
                                    "--name", "", check=False)
+        ours = {int(ident) for ident in out.split()}
         found = []
         for ident in out.split():
-            info = self.display.run("xwininfo", "-id", ident, check=False)
+            info = self.display.run("xwininfo", "-children", "-stats", "-id", ident, check=False)
             values = dict(re.findall(r"^\s*(Absolute upper-left X|Absolute upper-left Y|Width|Height):\s*(-?\d+)",
                                      info, re.M))
             if len(values) < 4:
+                continue
+            # A native child window of one of the program's windows (Qt gives a widget an X window
+            # of its own at times) is part of that window, not a window of its own.
+            parent = re.search(r"^\s*Parent window id:\s*(0x[0-9a-fA-F]+)", info, re.M)
+            if parent and int(parent.group(1), 16) in ours:
                 continue
             name = self.display.xdotool("getwindowname", ident, check=False).rstrip("\n")
             found.append(Window(ident, name, int(values["Absolute upper-left X"]),
