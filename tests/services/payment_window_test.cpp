@@ -38,6 +38,7 @@ TEST_F(PaymentWindow, PaysThePrizedPlaysOnceAndRefusesASecondPayment) {
     EXPECT_FALSE(w->ACTUALIZAR->isVisible());
     enter(w->Text1, "77");
     ASSERT_TRUE(w->ACTUALIZAR->isVisible());
+    EXPECT_EQ(w->grid->rowCount(), 2); // looked up again: its prized plays once, not under the earlier ones
     QTest::keyClick(w->Text1, Qt::Key_Return); // Enter presses "Actualizar Pago"
     EXPECT_EQ(statusLines, QStringList{"  Ticket  9001  Pagado"});
     EXPECT_FALSE(w->isVisible());

@@ -202,6 +202,9 @@ void A04_PAGA::showLookup(const payment::Lookup& lookup) {
     Text4->setText(lookup.Text4);
     Text9->setText(lookup.Text9);
     Text10->setText(lookup.Text10);
+    // Only this lookup's prized plays: a window left open by an earlier lookup (payable, or
+    // refused for lotteries without results) still shows that ticket's rows under the header.
+    grid->setRowCount(1);
     for (const QStringList& row : lookup.grid)
         appendGridRow(grid, row);
 }
