@@ -237,12 +237,8 @@ int serve(const app::Options& o, const app::Settings& settings) {
     while (sigtimedwait(&signals, nullptr, &second) < 0) {
         // The house's clock command writes the setting; apply it when it changes.
         try {
-            const std::string now = house.clockSetting();
-            if (now != clockSetting) {
-                contract::applyClockSetting(engine->clock(), now);
-                clockSetting = now;
-                if (o.verbosity > 0) std::printf("server clock: %s\n", now.empty() ? "machine" : now.c_str());
-            }
+            if (contract::followClockSetting(house, engine->clock(), clockSetting) && o.verbosity > 0)
+                std::printf("server clock: %s\n", clockSetting.empty() ? "machine" : clockSetting.c_str());
             lastClockError.clear();
         } catch (const std::exception& e) {
             // Said once, not every second, while the database stays unreadable.

@@ -105,4 +105,12 @@ void applyClockSetting(Clock& clock, const std::string& setting) {
     }
 }
 
+bool followClockSetting(Admin& house, Clock& clock, std::string& applied) {
+    const std::string stored = house.clockSetting();
+    if (stored == applied) return false;
+    applyClockSetting(clock, stored);
+    applied = stored;
+    return true;
+}
+
 } // namespace banca::contract

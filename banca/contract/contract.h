@@ -150,4 +150,9 @@ private:
 // Applies a stored clock setting to a clock ("" = machine time). Throws on a malformed one.
 void applyClockSetting(Clock& clock, const std::string& setting);
 
+// Follows the setting the house's clock command stores while a server runs: when the stored
+// setting differs from `applied`, applies it to the clock, keeps it in `applied` and returns
+// true. Throws when the setting cannot be read or applied (`applied` then stays).
+bool followClockSetting(Admin& house, Clock& clock, std::string& applied);
+
 } // namespace banca::contract

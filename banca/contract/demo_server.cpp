@@ -55,11 +55,7 @@ void DemoServer::watchClockSetting(std::string applied) {
         }
         try {
             if (!house) house = std::make_unique<Admin>(salesPath_);
-            const std::string stored = house->clockSetting();
-            if (stored != applied) {
-                applyClockSetting(engine_->clock(), stored);
-                applied = stored;
-            }
+            followClockSetting(*house, engine_->clock(), applied);
         } catch (const std::exception&) {
             house.reset();
         }
