@@ -1,6 +1,6 @@
 #pragma once
 // The platform for tests: nothing touches the system. Time moves only through clock.advance(),
-// message boxes answer from a script, the program end, the files, the started programs, the
+// message boxes and file dialogs answer from a script, the program end, the files, the started programs, the
 // printed documents and the clock settings are recorded for the test to read.
 
 #include "platform/fake_clock.h"
@@ -25,9 +25,11 @@ struct FakePlatform {
     FakePrinter printer;
     FakeRandom random;
     PathMap paths{PathSettings{}};
+    FakeFileDialogs fileDialogs;
 
     Platform platform{clock,      messageBoxes, programEnd, userSettings, files,  processes,
-                      systemTime, volumes,      http,       printer,      random, paths};
+                      systemTime, volumes,      http,       printer,      random, paths,
+                      fileDialogs};
 
     // These services with some replaced by the caller's (null keeps the fake's): a desk that
     // writes real files in a folder, say.
@@ -42,7 +44,8 @@ struct FakePlatform {
         return {r.clock ? *r.clock : clock,       messageBoxes, programEnd, userSettings,
                 r.files ? *r.files : files,       processes,    systemTime, volumes,
                 http,                             r.printer ? *r.printer : printer,
-                r.random ? *r.random : random,    r.paths ? *r.paths : paths};
+                r.random ? *r.random : random,    r.paths ? *r.paths : paths,
+                fileDialogs};
     }
 };
 

@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 namespace zentavo {
 
@@ -70,6 +71,20 @@ bool LocalFiles::remove(const QString& name) {
     return !file.exists() || file.remove();
 }
 
+QString LocalFiles::saveChosenFile(const QString& path, const QByteArray& bytes) {
+    // QSaveFile writes a temporary file beside the target and renames it over the target on
+    // commit; a failure on the way leaves the target as it was and no temporary behind.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
+    if (file.write(bytes) != bytes.size()) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        return error;
+    }
+    if (!file.commit()) return file.errorString();
+    return {};
+}
+
 std::unique_ptr<TextOutput> LocalFiles::openForAppend(const QString& name) {
     return open(name, QIODevice::WriteOnly | QIODevice::Append);
 }
@@ -108,6 +123,12 @@ std::unique_ptr<TextOutput> FakeFiles::openForOutput(const QString& name) {
 bool FakeFiles::remove(const QString& name) {
     files_.erase(name);
     return true;
+}
+
+QString FakeFiles::saveChosenFile(const QString& path, const QByteArray& bytes) {
+    if (!saveFailure.isEmpty()) return saveFailure;
+    files_[path] = bytes;
+    return {};
 }
 
 std::unique_ptr<TextOutput> FakeFiles::openForAppend(const QString& name) {

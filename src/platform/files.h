@@ -45,6 +45,10 @@ public:
     virtual std::unique_ptr<TextOutput> openForOutput(const QString& name) = 0;
     // Deletes the file; true when there is none afterwards (there was none, or it was deleted).
     virtual bool remove(const QString& name) = 0;
+    // Writes a file the operator chose in a file dialog (a local path, taken as it is) with
+    // these bytes, whole or not at all: a file already there is replaced only once the new one
+    // is complete. Returns an empty text when it was written, otherwise why not.
+    virtual QString saveChosenFile(const QString& path, const QByteArray& bytes) = 0;
 
 protected:
     virtual std::unique_ptr<TextOutput> openForAppend(const QString& name) = 0;
@@ -57,6 +61,7 @@ public:
     std::optional<QByteArray> readAll(const QString& name) const override;
     std::unique_ptr<TextOutput> openForOutput(const QString& name) override;
     bool remove(const QString& name) override;
+    QString saveChosenFile(const QString& path, const QByteArray& bytes) override;
 
 protected:
     std::unique_ptr<TextOutput> openForAppend(const QString& name) override;
@@ -73,9 +78,13 @@ public:
     std::optional<QByteArray> readAll(const QString& name) const override;
     std::unique_ptr<TextOutput> openForOutput(const QString& name) override;
     bool remove(const QString& name) override;
+    // Kept under the path like any other file; with `saveFailure` set nothing is kept and that
+    // is the reason given.
+    QString saveChosenFile(const QString& path, const QByteArray& bytes) override;
 
     void add(const QString& name, const QByteArray& content = {}) { files_[name] = content; }
     QByteArray content(const QString& name) const;
+    QString saveFailure;
 
 protected:
     std::unique_ptr<TextOutput> openForAppend(const QString& name) override;

@@ -4,6 +4,7 @@
 // (FakePlatform) and the real ones (RealPlatform) stay in one spot.
 
 #include "platform/clock.h"
+#include "platform/file_dialogs.h"
 #include "platform/files.h"
 #include "platform/http_client.h"
 #include "platform/message_boxes.h"
@@ -31,6 +32,7 @@ struct Platform {
     Printer& printer;
     RandomSource& random;
     const PathMap& paths;
+    FileDialogs& fileDialogs;
 };
 
 } // namespace zentavo

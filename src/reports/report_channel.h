@@ -3,10 +3,13 @@
 // with the tickets: "WINDOW" is the system printer, anything else a file or device. A report
 // on "XXX" goes to "C:/WWTICKET.TXT", and the channel stays so for the rest of the run.
 
+#include "platform/printer.h"
 #include "reports/report_lines.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <vector>
 
 namespace zentavo {
 struct Platform;
@@ -35,5 +38,8 @@ struct ReportFont {
 // device after a line holding the condensed-print character 15. Returns an empty text when
 // it was printed, otherwise what went wrong.
 QString printReport(Platform& platform, const ReportChannel& channel, const QStringList& lines, ReportFont font);
+
+// The lines as printReport hands them to the printer.
+std::vector<PrintedLine> printedLines(const QStringList& lines, ReportFont font);
 
 } // namespace zentavo::reports

@@ -8,8 +8,10 @@ namespace zentavo::reports {
 
 QString printReport(Platform& platform, const ReportChannel& channel, const QStringList& lines, ReportFont font) {
     if (channel.printer) {
-        platform.printer.setFont({QStringLiteral("courier NEW"), static_cast<double>(font.points), font.bold});
-        for (const QString& line : lines) platform.printer.printLine(line, 1);
+        for (const PrintedLine& line : printedLines(lines, font)) {
+            platform.printer.setFont(line.font);
+            platform.printer.printLine(line.text, line.column);
+        }
         if (!platform.printer.endDoc()) {
             const QString error = platform.printer.error();
             return error.isEmpty() ? QStringLiteral("la impresora no respondió") : error;
@@ -22,6 +24,14 @@ QString printReport(Platform& platform, const ReportChannel& channel, const QStr
     for (const QString& line : lines) text += line + QStringLiteral("\r\n");
     if (!output->write(text) || !output->close()) return QStringLiteral("no se pudo escribir en %1").arg(channel.target);
     return {};
+}
+
+std::vector<PrintedLine> printedLines(const QStringList& lines, ReportFont font) {
+    const PrinterFont printerFont{QStringLiteral("courier NEW"), static_cast<double>(font.points), font.bold};
+    std::vector<PrintedLine> printed;
+    printed.reserve(static_cast<std::size_t>(lines.size()));
+    for (const QString& line : lines) printed.push_back({line, 1, printerFont});
+    return printed;
 }
 
 } // namespace zentavo::reports

@@ -1,8 +1,13 @@
+#include "platform/windows/qt_file_dialogs.h"
 #include "platform/windows/qt_message_boxes.h"
 #include "qt_printing.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -119,4 +124,45 @@ TEST(QtMessageBoxes, ShowsTitleIconAndLinesAsPlainText) {
     EXPECT_EQ(text, "ZENTAVO.EXE YA ESTA EN EJECUCION\n<b>segunda</b>\ntercera");
     EXPECT_EQ(icon, QMessageBox::Critical);
     EXPECT_EQ(format, Qt::PlainText);
+}
+
+TEST(QtFileDialogs, AddsTheExtensionOfTheKindChosenAndCancelsOnEsc) {
+    QtFileDialogs dialogs;
+    const SaveFileRequest request{"Guardar el reporte", "ventas_2026-12-11.csv",
+                                  {{"Archivo CSV", "csv"}, {"Documento PDF", "pdf"}}};
+    QApplication* app = qApp;
+    const auto onNextDialog = [app](std::function<void(QFileDialog&)> act) {
+        auto* poll = new QTimer(app);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, act = std::move(act)] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                poll->stop();
+                act(*dialog);
+                poll->deleteLater();
+            }
+        });
+        poll->start(5);
+    };
+
+    QString proposed;
+    onNextDialog([&proposed](QFileDialog& dialog) {
+        auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+        auto* kinds = dialog.findChild<QComboBox*>("fileTypeCombo");
+        if (!name || !kinds) return dialog.reject();
+        proposed = name->text();
+        kinds->setCurrentIndex(1);
+        emit kinds->activated(1); // what a click on the item sends
+        emit kinds->textActivated(kinds->itemText(1));
+        name->setText("informe");
+        QMetaObject::invokeMethod(&dialog, "accept");
+    });
+    const std::optional<QString> chosen = dialogs.askSaveFile(request);
+    EXPECT_EQ(proposed, "ventas_2026-12-11.csv");
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(QFileInfo(*chosen).fileName(), "informe.pdf");
+
+    onNextDialog([](QFileDialog& dialog) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : &dialog, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(dialogs.askSaveFile(request));
 }

@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -98,6 +99,23 @@ TEST_F(LocalFilesTest, WritesAppendsAndOpensByWindowsName) {
     EXPECT_EQ(files->openForOutput("COM1:"), nullptr);
     EXPECT_EQ(files->openForOutput("C:/no/such/folder/x.txt"), nullptr);
     EXPECT_FALSE(files->writeText("C:/../outside.txt", "x"));
+}
+
+TEST_F(LocalFilesTest, ChosenFileIsWrittenWholeOrNotAtAll) {
+    // Taken as the local path it is, never through the Windows names.
+    const QString report = folder.filePath("ventas.csv");
+    EXPECT_EQ(files->saveChosenFile(report, "uno;dos\r\n"), "");
+    EXPECT_EQ(files->saveChosenFile(report, "tres\r\n"), "");
+    EXPECT_EQ(read("ventas.csv"), "tres\r\n");
+
+    // A target that cannot be replaced (a folder) and one in a missing folder: a reason, the
+    // folder as it was, no temporary file left beside it.
+    ASSERT_TRUE(QDir(folder.path()).mkdir("taken.csv"));
+    EXPECT_NE(files->saveChosenFile(folder.filePath("taken.csv"), "x"), "");
+    EXPECT_TRUE(QFileInfo(folder.filePath("taken.csv")).isDir());
+    EXPECT_NE(files->saveChosenFile(folder.filePath("no/such/folder/x.csv"), "x"), "");
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList({"taken.csv", "ventas.csv"}));
 }
 
 TEST(FakeFiles, KeepsContentByName) {

@@ -1,8 +1,11 @@
 #include "connection/formats.h"
 #include "services/windows/A03_TICKETS.h"
 #include "services/windows/A31_TICKET.h"
+#include "reports/windows/report_export_menu.h"
+#include "support/export_files.h"
 #include "windows_fixture.h"
 
+#include <QAction>
 #include <QDateEdit>
 #include <QLabel>
 #include <QTableWidget>
@@ -163,6 +166,48 @@ TEST_F(QueryWindow, PrinterChannelAndADayWithoutTickets) {
     // The counts are those of the day listed last: none.
     EXPECT_EQ(lines[lines.size() - 4 - t.terminal.catalog->settings.WFooter].text,
               "Tickets Jugados  = 0000          0");
+}
+
+TEST_F(QueryWindow, SavesEachGridAsShownAndThePrintedReportAsPdf) {
+    t.terminal.catalog->settings.WPuerto = "WINDOW";
+    A03_TICKETS w(t.terminal);
+    w.show();
+    w.TEXT2->setDate(QDate(2026, 12, 1));
+    ASSERT_EQ(w.GRID1->rowCount(), 4);
+    const auto save = [](QTableWidget* grid, const QString& text) {
+        for (QAction* action : grid->actions())
+            if (action->text() == text) action->trigger();
+    };
+
+    // Each grid from its own menu: its header row, then its rows, hidden columns left out.
+    for (QTableWidget* grid : {w.GRID1, w.grid}) {
+        const QString path = grid == w.GRID1 ? "/informes/tickets.csv" : "/informes/jugadas.csv";
+        t.fake.fileDialogs.script(path);
+        save(grid, "Guardar como CSV...");
+        const auto records = testsupport::csvRecords(t.fake.files.content(path));
+        ASSERT_EQ(static_cast<int>(records.size()), grid->rowCount()) << path.toStdString();
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            QStringList shown;
+            const QStringList cells = gridRow(grid, r);
+            for (int c = 0; c < cells.size(); ++c)
+                if (!grid->isColumnHidden(c)) shown << cells[c].trimmed();
+            EXPECT_EQ(records[static_cast<std::size_t>(r)], shown) << path.toStdString() << " row " << r;
+        }
+    }
+    EXPECT_EQ(t.fake.fileDialogs.asked().front().proposedName, "tickets_2026-12-01.csv");
+
+    t.fake.fileDialogs.script(QString("/informes/tickets.pdf"));
+    save(w.grid, "Guardar como PDF...");
+    const QByteArray pdf = t.fake.files.content("/informes/tickets.pdf");
+    ASSERT_TRUE(pdf.startsWith("%PDF-"));
+    w.IMPRIMIR_Click();
+    ASSERT_EQ(t.fake.printer.documents().size(), 1u);
+    const QStringList printed = testsupport::simplifiedLines(t.fake.printer.documents()[0]);
+    ASSERT_TRUE(printed.contains("Reporte de Tickets Emitidos"));
+    const std::optional<QStringList> text = testsupport::pdfTextLines(pdf);
+    if (!text) GTEST_SKIP() << "pdftotext is not installed";
+    EXPECT_EQ(*text, printed);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
 }
 
 } // namespace

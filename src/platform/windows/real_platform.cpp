@@ -9,7 +9,8 @@ RealPlatform::RealPlatform(RealPlatformOptions options)
       processes_(paths_, options.singleCopyLock), systemTime_(options.setSystemClock),
       http_(options.httpTimeout), platform_{clock_, messageBoxes_, programEnd_, userSettings_,
                                             files_, processes_,    systemTime_, volumes_,
-                                            http_,  printer_,      random_,     paths_} {
+                                            http_,  printer_,      random_,     paths_,
+                                            fileDialogs_} {
     printer_.setFolderWithoutQueue(options.printFolderWithoutQueue);
 }
 

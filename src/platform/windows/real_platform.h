@@ -2,6 +2,7 @@
 // The platform of the running terminal.
 
 #include "platform/platform.h"
+#include "platform/windows/qt_file_dialogs.h"
 #include "platform/windows/qt_message_boxes.h"
 #include "platform/windows/qt_printer.h"
 
@@ -42,6 +43,7 @@ private:
     NetworkHttpClient http_;
     QtPrinter printer_;
     SecureRandom random_;
+    QtFileDialogs fileDialogs_;
     Platform platform_;
 };
 

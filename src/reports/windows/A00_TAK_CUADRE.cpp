@@ -6,6 +6,7 @@
 #include "connection/terminal.h"
 #include "reports/windows/ReportGrid.h"
 #include "reports/windows/busy_cursor.h"
+#include "reports/windows/report_export_menu.h"
 #include "reports/windows/report_window.h"
 #include "connection/windows/form_life_cycle.h"
 
@@ -54,6 +55,11 @@ A00_TAK_CUADRE::A00_TAK_CUADRE(Terminal& terminal, QWidget* parent) : QWidget(pa
     layout->addLayout(top);
     layout->addWidget(grid, 1);
     layout->addLayout(bottom);
+
+    auto* exporter = new ReportExport(this, terminal_,
+                                      {QStringLiteral("cuadre_caja"), QStringLiteral("Control de Caja"),
+                                       [this] { return std::pair{text3->date(), TEXT2->date()}; }, {}});
+    exporter->addGrid(grid);
 
     // Load.
     ARMA_GRID_CUADRE();

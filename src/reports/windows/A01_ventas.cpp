@@ -7,9 +7,11 @@
 #include "reports/report_channel.h"
 #include "reports/windows/ReportGrid.h"
 #include "reports/windows/busy_cursor.h"
+#include "reports/windows/report_export_menu.h"
 #include "reports/windows/report_window.h"
 
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -46,6 +48,11 @@ A01_ventas::A01_ventas(Terminal& terminal, QWidget* parent)
     connect(Picture1, &QToolButton::clicked, this, &A01_ventas::Picture1_Click);
     connect(grid, &ReportGrid::rowActivated, this, &A01_ventas::grid_RowActivated);
     layOut({periods, statuses, kinds}, Command1);
+    auto* exporter = new ReportExport(this, terminal_,
+                                      {QStringLiteral("ventas"), QStringLiteral("Ventas"),
+                                       [this] { return std::pair{TEXT1->date(), TEXT2->date()}; },
+                                       [this] { return printedReport(); }});
+    exporter->addGrid(grid);
 }
 
 void A01_ventas::Form_Activate() {
@@ -239,9 +246,18 @@ void A01_ventas::print(bool detailed) {
     if (!terminal_.catalog) return;
     CatalogSettings& settings = terminal_.catalog->settings;
     const ReportChannel channel = reportChannel(settings.WPuerto);
-    const SalesPrintFacts facts{printFacts(settings, channel), statusFilters()[static_cast<std::size_t>(status_)].label};
-    const QStringList lines = detailed ? IMPRIME_DETALLADA(facts, table_) : IMPRIME_RESUMIDA(facts, table_);
+    const QStringList lines = reportLines(settings, channel, detailed);
     if (!printReport(terminal_.platform, channel, lines, {8, true}).isEmpty()) showPrintFailure(terminal_);
+}
+
+QStringList A01_ventas::reportLines(const CatalogSettings& settings, const ReportChannel& channel, bool detailed) const {
+    const SalesPrintFacts facts{printFacts(settings, channel), statusFilters()[static_cast<std::size_t>(status_)].label};
+    return detailed ? IMPRIME_DETALLADA(facts, table_) : IMPRIME_RESUMIDA(facts, table_);
+}
+
+std::vector<PrintedLine> A01_ventas::printedReport() const {
+    if (!terminal_.catalog || Option2.at(0)->isChecked()) return {};
+    return printedLines(reportLines(terminal_.catalog->settings, ReportChannel{}, Option2.at(1)->isChecked()), {8, true});
 }
 
 } // namespace zentavo::reports

@@ -2,6 +2,7 @@
 // Sales by cash desk and day, by ticket and by product, over a period; prints the first two.
 
 #include "connection/terminal_state.h"
+#include "platform/printer.h"
 #include "reports/sales_report.h"
 #include "reports/windows/period_report_window.h"
 
@@ -32,6 +33,8 @@ public:
     // The ticket detail selection written by the last row opened: date, ticket, desk.
     const TicketDetailSelection& lastDetail() const { return lastDetail_; }
     const SalesTable& table() const { return table_; }
+    // The printed report of what the grid shows, on the system printer; empty for the products.
+    std::vector<PrintedLine> printedReport() const;
 
 private:
     void runSelectedReport();
@@ -41,6 +44,7 @@ private:
     void ARMA_GRID_PRODUCTOS();
     bool readQuery(SalesQuery& query);
     void print(bool detailed);
+    QStringList reportLines(const CatalogSettings& settings, const ReportChannel& channel, bool detailed) const;
 
     int status_ = 0;
     int product_ = 0;

@@ -10,6 +10,7 @@
 #include "reports/report_channel.h"
 #include "reports/windows/ReportGrid.h"
 #include "reports/windows/busy_cursor.h"
+#include "reports/windows/report_export_menu.h"
 #include "reports/windows/report_window.h"
 #include "connection/windows/form_life_cycle.h"
 
@@ -78,6 +79,15 @@ A06_GANADORES::A06_GANADORES(Terminal& terminal, QWidget* parent) : QWidget(pare
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(dayRow);
     layout->addLayout(body, 1);
+
+    auto* exporter = new ReportExport(this, terminal_,
+                                      {QStringLiteral("resultados_loterias"), QStringLiteral("Resultados de Loterías"),
+                                       [this] {
+                                           const QDate day = QDate::fromString(Text1->text(), DayFormat);
+                                           return std::pair{day, day};
+                                       },
+                                       [this] { return printedReport(); }});
+    exporter->addGrid(Grid);
 
     // Load.
     Option1[2]->setChecked(true);
@@ -185,16 +195,25 @@ void A06_GANADORES::IMPRIMIR_Click() {
         const CatalogSettings& settings = terminal_.catalog->settings;
         QString WPuerto = settings.WPuerto;
         const ReportChannel channel = reportChannel(WPuerto);
-        WinnersPrintFacts facts;
-        facts.WNombreVendedor = terminal_.state.WNombreVendedor;
-        facts.day = Text1->text();
-        facts.WMargen = settings.WMargen;
-        facts.WFooter = settings.WFooter;
-        facts.feed = feedOf(channel);
-        if (!printReport(terminal_.platform, channel, IMPRIME_RESULTADOS(facts, Grid->rows()), {9, false}).isEmpty())
+        if (!printReport(terminal_.platform, channel, reportLines(settings, channel), {9, false}).isEmpty())
             showPrintFailure(terminal_);
     }
     close();
+}
+
+QStringList A06_GANADORES::reportLines(const CatalogSettings& settings, const ReportChannel& channel) const {
+    WinnersPrintFacts facts;
+    facts.WNombreVendedor = terminal_.state.WNombreVendedor;
+    facts.day = Text1->text();
+    facts.WMargen = settings.WMargen;
+    facts.WFooter = settings.WFooter;
+    facts.feed = feedOf(channel);
+    return IMPRIME_RESULTADOS(facts, Grid->rows());
+}
+
+std::vector<PrintedLine> A06_GANADORES::printedReport() const {
+    if (!terminal_.catalog) return {};
+    return printedLines(reportLines(terminal_.catalog->settings, ReportChannel{}), {9, false});
 }
 
 } // namespace zentavo::reports

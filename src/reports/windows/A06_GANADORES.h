@@ -1,6 +1,8 @@
 #pragma once
 // The winning animals of every draw of one product on one day, stepped day by day.
 
+#include "platform/printer.h"
+
 #include <QWidget>
 
 #include <map>
@@ -14,11 +16,13 @@ class QRadioButton;
 
 namespace zentavo {
 struct Terminal;
+struct CatalogSettings;
 }
 
 namespace zentavo::reports {
 
 class ReportGrid;
+struct ReportChannel;
 
 class A06_GANADORES : public QWidget {
     Q_OBJECT
@@ -45,6 +49,9 @@ public:
     void Calendar1_Click(QDate day);
     void IMPRIMIR_Click();
 
+    // The printed results of the day shown, on the system printer.
+    std::vector<PrintedLine> printedReport() const;
+
     int product() const { return product_; }
     bool deactivated() const { return deactivated_; }
 
@@ -53,6 +60,7 @@ private:
     void MUESTRA_RESULTADOS();
     void moveDay(int days);
     void layOutGrid();
+    QStringList reportLines(const CatalogSettings& settings, const ReportChannel& channel) const;
 
     Terminal& terminal_;
     int product_ = 0;

@@ -6,6 +6,7 @@
 #include "connection/terminal.h"
 #include "reports/windows/ReportGrid.h"
 #include "reports/windows/busy_cursor.h"
+#include "reports/windows/report_export_menu.h"
 #include "reports/windows/report_window.h"
 #include "connection/windows/form_life_cycle.h"
 
@@ -59,6 +60,11 @@ BANCA20::BANCA20(Terminal& terminal, QWidget* parent) : QWidget(parent), termina
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(GridDet, 1);
+
+    auto* exporter = new ReportExport(this, terminal_,
+                                      {QStringLiteral("estado_cuenta"), QStringLiteral("Estado de Cuenta"),
+                                       [this] { return monthPeriod(Text2->text(), Text3->text()); }, {}});
+    exporter->addGrid(GridDet);
 
     // Load.
     const QString agency = terminal_.state.WAgencia;

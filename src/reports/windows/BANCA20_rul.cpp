@@ -8,6 +8,7 @@
 #include "reports/two_product_statement.h"
 #include "reports/windows/ReportGrid.h"
 #include "reports/windows/busy_cursor.h"
+#include "reports/windows/report_export_menu.h"
 #include "reports/windows/report_window.h"
 #include "connection/windows/form_life_cycle.h"
 
@@ -92,6 +93,12 @@ BANCA20_rul::BANCA20_rul(Terminal& terminal, QWidget* parent) : QWidget(parent),
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addLayout(grids, 1);
+
+    auto* exporter = new ReportExport(this, terminal_,
+                                      {QStringLiteral("estado_cuenta_productos"), QStringLiteral("Estado de Cuenta"),
+                                       [this] { return monthPeriod(Text2->text(), Text3->text()); }, {}});
+    exporter->addGrid(grid);
+    exporter->addGrid(GRID2);
 
     // Load.
     setWindowTitle(QStringLiteral("                      Estado de Cuenta   ") +

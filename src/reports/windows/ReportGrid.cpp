@@ -209,6 +209,32 @@ QString ReportGrid::cell(int row, int column) const {
     return column < r.size() ? r.at(column) : QString();
 }
 
+ExportTable ReportGrid::exportTable() const {
+    ExportTable table;
+    std::vector<int> shown;
+    const auto& columns = model_.columns();
+    for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
+        if (view_->isColumnHidden(c)) continue;
+        shown.push_back(c);
+        const GridColumn& column = columns[static_cast<std::size_t>(c)];
+        table.header << (column.heading1.trimmed() + QLatin1Char(' ') + column.heading2.trimmed()).trimmed();
+        table.alignment.push_back(column.alignment);
+    }
+    const auto pick = [&shown](const QStringList& row) {
+        QStringList cells;
+        for (const int c : shown) cells << (c < row.size() ? row.at(c) : QString());
+        return cells;
+    };
+    for (const QStringList& row : model_.rows()) table.rows.push_back(pick(row));
+    if (!footerView_->isHidden() && !footerModel_.rows().empty()) {
+        table.footer = pick(footerModel_.rows().front());
+        bool any = false;
+        for (const QString& cell : table.footer) any = any || !cell.trimmed().isEmpty();
+        if (!any) table.footer.clear();
+    }
+    return withoutEmptyColumns(table);
+}
+
 void ReportGrid::setFooters(const QStringList& footers) {
     footerModel_.setRows({footers});
     widenToContents();

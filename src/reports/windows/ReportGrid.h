@@ -4,6 +4,8 @@
 // background and can be hidden; a style callback colours single cells (negative amounts red,
 // Sunday rows). The table is replaced whole (the windows rebuild it at every run).
 
+#include "reports/report_export.h"
+
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QStringList>
@@ -92,6 +94,10 @@ public:
 
     QTableView* view() const { return view_; }
     const ReportTableModel& model() const { return model_; }
+
+    // What the grid shows, to be saved: the columns in sight (both heading lines joined by a
+    // blank), every row, and the footer strip when it shows; empty spacer columns left out.
+    ExportTable exportTable() const;
 
 signals:
     // A row was double-clicked or chosen with Enter.

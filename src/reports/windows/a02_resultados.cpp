@@ -8,6 +8,7 @@
 #include "reports/report_channel.h"
 #include "reports/windows/ReportGrid.h"
 #include "reports/windows/busy_cursor.h"
+#include "reports/windows/report_export_menu.h"
 #include "reports/windows/report_window.h"
 
 #include <QButtonGroup>
@@ -45,6 +46,11 @@ a02_resultados::a02_resultados(Terminal& terminal, QWidget* parent)
     connect(RUN, &QPushButton::clicked, this, &a02_resultados::RUN_Click);
     connect(Picture1, &QToolButton::clicked, this, &a02_resultados::Picture1_Click);
     layOut({periods, kinds}, RUN);
+    auto* exporter = new ReportExport(this, terminal_,
+                                      {QStringLiteral("resultados"), QStringLiteral("Cuadre de Banca"),
+                                       [this] { return std::pair{TEXT1->date(), TEXT2->date()}; },
+                                       [this] { return printedReport(); }});
+    exporter->addGrid(grid);
 }
 
 void a02_resultados::Form_Activate() {
@@ -170,6 +176,12 @@ void a02_resultados::Picture1_Click() {
             showPrintFailure(terminal_);
     }
     close();
+}
+
+std::vector<PrintedLine> a02_resultados::printedReport() const {
+    if (!terminal_.catalog) return {};
+    const ReportChannel printer;
+    return printedLines(IMPRIME_CUADRE(printFacts(terminal_.catalog->settings, printer), table_), {8, true});
 }
 
 } // namespace zentavo::reports

@@ -2,6 +2,7 @@
 // The agency's result with the house over a period, by day and desk or by product, and the
 // printed cash balance.
 
+#include "platform/printer.h"
 #include "reports/results_report.h"
 #include "reports/windows/period_report_window.h"
 
@@ -28,6 +29,8 @@ public:
     void Picture1_Click();
 
     const ResultsTable& table() const { return table_; }
+    // The printed cash balance of what the grid shows, on the system printer.
+    std::vector<PrintedLine> printedReport() const;
 
 private:
     void RESULTADOS();

@@ -4,6 +4,7 @@
 #include "connection/dates.h"
 #include "connection/gateway.h"
 #include "connection/terminal.h"
+#include "reports/windows/report_export_menu.h"
 #include "services/service_common.h"
 
 #include <QDateEdit>
@@ -31,6 +32,15 @@ void layOutTickets(QTableWidget* grid) {
 void layOutPlays(QTableWidget* grid) {
     layOutGrid(grid, query::kPlayHeader, {2800, 600, 2000, 1600, 1600},
                {Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignRight, Qt::AlignRight}, false);
+}
+
+// The report's lines as the printer gets them, then one blank line per feed line.
+std::vector<PrintedLine> printerLines(const std::vector<query::ReportLine>& report, int WFooter) {
+    const PrinterFont font{QStringLiteral("courier NEW"), 8, true};
+    std::vector<PrintedLine> lines;
+    for (const query::ReportLine& line : report) lines.push_back({line.text, line.column, font});
+    for (int i = 0; i < WFooter; ++i) lines.push_back({QStringLiteral(" "), 1, font});
+    return lines;
 }
 
 } // namespace
@@ -73,6 +83,13 @@ A03_TICKETS::A03_TICKETS(Terminal& terminal, QWidget* parent)
     connect(IMPRIMIR, &QPushButton::clicked, this, &A03_TICKETS::IMPRIMIR_Click);
     connect(SALIR, &QPushButton::clicked, this, &A03_TICKETS::closeWindow);
     placeLikeSaleScreen();
+    auto* exporter = new reports::ReportExport(this, terminal_,
+                                               {QStringLiteral("tickets"), QStringLiteral("Reporte de Tickets Emitidos"),
+                                                [this] { return std::pair{TEXT2->date(), TEXT2->date()}; },
+                                                [this] { return printedReport(); },
+                                                terminal_.settings.regional});
+    exporter->addGrid(GRID1);
+    exporter->addGrid(grid);
 }
 
 bool A03_TICKETS::eventFilter(QObject* watched, QEvent* event) {
@@ -192,11 +209,10 @@ void A03_TICKETS::IMPRIMIR_Click() {
     bool printed = false;
     if (channel.printer) {
         Printer& printer = terminal_.platform.printer;
-        printer.setFont({QStringLiteral("courier NEW"), 8, true});
-        for (const query::ReportLine& line : report)
+        for (const PrintedLine& line : printerLines(report, settings.WFooter)) {
+            printer.setFont(line.font);
             printer.printLine(line.text, line.column);
-        for (int i = 0; i < settings.WFooter; ++i)
-            printer.printLine(QStringLiteral(" "));
+        }
         printed = printer.endDoc();
         if (!printed) showMessage(callFailed(query::kPrintFailed, printer.error()));
     } else {
@@ -205,6 +221,14 @@ void A03_TICKETS::IMPRIMIR_Click() {
         if (!printed) showMessage(callFailed(query::kPrintFailed, channel.target));
     }
     closeWindow();
+}
+
+std::vector<PrintedLine> A03_TICKETS::printedReport() const {
+    if (!terminal_.catalog) return {};
+    const CatalogSettings& settings = terminal_.catalog->settings;
+    const query::ReportFacts facts{terminal_.platform.clock.now(), terminal_.state.WCaja,
+                                   TEXT2->date().toString(kDateFormat), settings.WMargen};
+    return printerLines(query::ticketReport(listed_, facts, terminal_.settings.regional), settings.WFooter);
 }
 
 } // namespace zentavo

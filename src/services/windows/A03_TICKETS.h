@@ -2,6 +2,7 @@
 // A03_TICKETS: the tickets this cash desk sold on a day, the plays of the one picked, and the
 // printed "Reporte de Tickets Emitidos".
 
+#include "platform/printer.h"
 #include "services/ticket_query.h"
 #include "services/windows/service_window.h"
 
@@ -31,6 +32,9 @@ public:
     void TEXT2_Change();
     void GRID1_DblClick();
     void IMPRIMIR_Click();
+
+    // "Reporte de Tickets Emitidos" of the day listed, as the system printer gets it.
+    std::vector<PrintedLine> printedReport() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
