@@ -217,7 +217,8 @@ ExportTable ReportGrid::exportTable() const {
         if (view_->isColumnHidden(c)) continue;
         shown.push_back(c);
         const GridColumn& column = columns[static_cast<std::size_t>(c)];
-        table.header << (column.heading1.trimmed() + QLatin1Char(' ') + column.heading2.trimmed()).trimmed();
+        const QString second = model_.headingLines() > 1 ? column.heading2.trimmed() : QString();
+        table.header << (column.heading1.trimmed() + QLatin1Char(' ') + second).trimmed();
         table.alignment.push_back(column.alignment);
     }
     const auto pick = [&shown](const QStringList& row) {

@@ -47,6 +47,7 @@ public:
     const std::vector<GridColumn>& columns() const { return columns_; }
     GridColumn& column(int c) { return columns_.at(static_cast<std::size_t>(c)); }
     void setHeadingLines(int lines);
+    int headingLines() const { return headingLines_; }
     void setRows(std::vector<QStringList> rows);
     const std::vector<QStringList>& rows() const { return rows_; }
     void setStyle(Style style);
@@ -95,7 +96,7 @@ public:
     QTableView* view() const { return view_; }
     const ReportTableModel& model() const { return model_; }
 
-    // What the grid shows, to be saved: the columns in sight (both heading lines joined by a
+    // What the grid shows, to be saved: the columns in sight (their heading lines joined by a
     // blank), every row, and the footer strip when it shows; empty spacer columns left out.
     ExportTable exportTable() const;
 

@@ -199,12 +199,16 @@ void A03_TICKETS::emptyPlays() {
     grid->setColumnCount(0);
 }
 
-void A03_TICKETS::IMPRIMIR_Click() {
+std::vector<query::ReportLine> A03_TICKETS::reportLines() const {
     const CatalogSettings& settings = terminal_.catalog->settings;
     const query::ReportFacts facts{terminal_.platform.clock.now(), terminal_.state.WCaja,
                                    TEXT2->date().toString(kDateFormat), settings.WMargen};
-    const std::vector<query::ReportLine> report =
-        query::ticketReport(listed_, facts, terminal_.settings.regional);
+    return query::ticketReport(listed_, facts, terminal_.settings.regional);
+}
+
+void A03_TICKETS::IMPRIMIR_Click() {
+    const CatalogSettings& settings = terminal_.catalog->settings;
+    const std::vector<query::ReportLine> report = reportLines();
     const query::ReportChannel channel = query::reportChannel(settings.WPuerto, report, settings.WFooter);
     bool printed = false;
     if (channel.printer) {
@@ -225,10 +229,7 @@ void A03_TICKETS::IMPRIMIR_Click() {
 
 std::vector<PrintedLine> A03_TICKETS::printedReport() const {
     if (!terminal_.catalog) return {};
-    const CatalogSettings& settings = terminal_.catalog->settings;
-    const query::ReportFacts facts{terminal_.platform.clock.now(), terminal_.state.WCaja,
-                                   TEXT2->date().toString(kDateFormat), settings.WMargen};
-    return printerLines(query::ticketReport(listed_, facts, terminal_.settings.regional), settings.WFooter);
+    return printerLines(reportLines(), terminal_.catalog->settings.WFooter);
 }
 
 } // namespace zentavo

@@ -43,6 +43,8 @@ private:
     void LISTA_TICKETS();
     void MUESTRA_JUGADAS();
     void emptyPlays();
+    // The lines of the day's printed report (the feed lines are the channel's).
+    std::vector<query::ReportLine> reportLines() const;
 
     QString day_;
     qint32 selected_ = 0;
