@@ -61,6 +61,8 @@ ServiceWindow::ServiceWindow(Terminal& terminal, const QString& caption, QWidget
 
 bool ServiceWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && isEnter(static_cast<QKeyEvent*>(event))) {
+        for (const auto& [field, handler] : codeHandlers_)
+            if (field == watched && takeTicketCode(field, handler)) return true;
         for (const auto& [field, handler] : enterHandlers_) {
             if (field != watched) continue;
             if (defaultCommand_ && defaultCommand_->isVisible())
@@ -88,6 +90,27 @@ void ServiceWindow::keyPressEvent(QKeyEvent* event) {
 void ServiceWindow::onEnter(QLineEdit* field, std::function<void()> handler) {
     field->installEventFilter(this);
     enterHandlers_.emplace_back(field, std::move(handler));
+}
+
+void ServiceWindow::onTicketCode(QLineEdit* field, std::function<void(const TicketCode&)> handler) {
+    field->installEventFilter(this);
+    codeHandlers_.emplace_back(field, std::move(handler));
+}
+
+bool ServiceWindow::takeTicketCode(QLineEdit* field, const std::function<void(const TicketCode&)>& handler) {
+    const TicketFieldEntry entry = recogniseTicketField(field->text(), terminal_.state.WAgencia);
+    switch (entry.kind) {
+    case TicketFieldEntry::Kind::TicketNumber:
+        return false;
+    case TicketFieldEntry::Kind::Refused:
+        showMessage({.text = entry.refusal, .title = {}, .icon = MessageIcon::Critical});
+        selectAll(field);
+        return true;
+    case TicketFieldEntry::Kind::Code:
+        break;
+    }
+    handler(*entry.code);
+    return true;
 }
 
 void ServiceWindow::placeLikeSaleScreen() {

@@ -6,6 +6,7 @@
 
 #include "connection/ping.h"
 #include "platform/message_boxes.h"
+#include "printing/ticket_code.h"
 
 #include <QDialog>
 #include <QString>
@@ -48,6 +49,11 @@ protected:
 
     // Enter in `field` runs `handler`, unless the default button is showing (it is then pressed).
     void onEnter(QLineEdit* field, std::function<void()> handler);
+    // Enter in `field` holding a ticket code (a scanner types one, then Enter; see ticket_code.h)
+    // runs `handler` with it, before anything else Enter does there: a scan is a new lookup,
+    // never the default button. A mistyped code, or one of another agency, is refused with a
+    // message and the field selected. Any other text goes on as typed.
+    void onTicketCode(QLineEdit* field, std::function<void(const TicketCode&)> handler);
     void setDefaultCommand(QPushButton* button) { defaultCommand_ = button; }
 
     // The width and height of the sale screen (the main window places it inside its area).
@@ -62,7 +68,11 @@ protected:
     Terminal& terminal_;
 
 private:
+    // True when Enter in `field` was a ticket code (given to `handler`, or refused).
+    bool takeTicketCode(QLineEdit* field, const std::function<void(const TicketCode&)>& handler);
+
     std::vector<std::pair<QLineEdit*, std::function<void()>>> enterHandlers_;
+    std::vector<std::pair<QLineEdit*, std::function<void(const TicketCode&)>>> codeHandlers_;
     QPushButton* defaultCommand_ = nullptr;
 };
 
