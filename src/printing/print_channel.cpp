@@ -35,17 +35,18 @@ QByteArray escposTicketCode(const QString& digits) {
         data += static_cast<char>((tens.unicode() - u'0') * 10 + (units.unicode() - u'0'));
     }
     if (data.size() > 255) return {};
-    const auto command = [](std::initializer_list<char> bytes) { return QByteArray(bytes.begin(), static_cast<qsizetype>(bytes.size()));
+    const auto command = [](std::initializer_list<char> bytes) {
+        return QByteArray(bytes.begin(), static_cast<qsizetype>(bytes.size()));
     };
     QByteArray bytes;
-    bytes += command({'\x1b', 'a', 1});    // ESC a 1: centred
-    bytes += command({'\x1d', 'h', 80});   // GS h 80: 80 dots high (10 mm at 203 dpi)
-    bytes += command({'\x1d', 'w', 2});    // GS w 2: 2 dots a module
-    bytes += command({'\x1d', 'H', 2});    // GS H 2: the digits under the bars
-    bytes += command({'\x1d', 'k', 73});   // GS k 73: CODE128, the count of data bytes, the data
+    bytes += command({'\x1b', 'a', 1});  // ESC a 1: centred
+    bytes += command({'\x1d', 'h', 80}); // GS h 80: 80 dots high (10 mm at 203 dpi)
+    bytes += command({'\x1d', 'w', 2});  // GS w 2: 2 dots a module
+    bytes += command({'\x1d', 'H', 2});  // GS H 2: the digits under the bars
+    bytes += command({'\x1d', 'k', 73}); // GS k 73: CODE128, the count of data bytes, the data
     bytes += static_cast<char>(data.size());
     bytes += data;
-    bytes += command({'\x1b', 'a', 0});    // ESC a 0: back to the left
+    bytes += command({'\x1b', 'a', 0}); // ESC a 0: back to the left
     return bytes;
 }
 

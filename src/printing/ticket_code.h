@@ -39,7 +39,7 @@ struct TicketCode {
     QString deskUser() const;
 };
 
-inline constexpr int TicketCodeDigits = 30;         // an agency of 6 digits
+inline constexpr int TicketCodeDigits = 30;           // an agency of 6 digits
 inline constexpr int TicketCodeDigitsTextAgency = 36; // any other agency
 
 // The code of a ticket sold under WUsuario on WFechaServ (dd/mm/yyyy); nothing when a part

@@ -10,10 +10,15 @@ using namespace zentavo;
 
 namespace {
 
+// The digits of a code, field by field.
+QString fields(const QStringList& parts) {
+    return parts.join(QString());
+}
+
 const TicketCode Ticket17{
     .agency = "000101", .desk = 1, .date = QDate(2026, 12, 11), .ticket = 17, .serial = 4321};
 // form 0, agency, desk, date, ticket, serial, check digit
-const QString Ticket17Digits = "0" "000101" "01" "261211" "0000000017" "4321" "7";
+const QString Ticket17Digits = fields({"0", "000101", "01", "261211", "0000000017", "4321", "7"});
 
 TEST(TicketCode, DigitsOfEachField) {
     EXPECT_EQ(encodeTicketCode(Ticket17), Ticket17Digits);
@@ -21,7 +26,8 @@ TEST(TicketCode, DigitsOfEachField) {
     // An agency that is not all digits: each character as its code minus 32; the largest values.
     const TicketCode text{
         .agency = "AG-01 ", .desk = 7, .date = QDate(2099, 12, 31), .ticket = 2147483647, .serial = 9999};
-    EXPECT_EQ(encodeTicketCode(text), "1" "333913161700" "07" "991231" "2147483647" "9999" "8");
+    EXPECT_EQ(encodeTicketCode(text),
+              fields({"1", "333913161700", "07", "991231", "2147483647", "9999", "8"}));
     EXPECT_EQ(dammCheckDigit(u"572"), 4); // the published example of the scheme
 }
 
@@ -75,11 +81,10 @@ TEST(TicketCode, WhatCannotBeWrittenGivesNoCode) {
 
 // Every single wrong digit and every swap of two different neighbouring digits is refused.
 TEST(TicketCode, MistypedCodesAreRefused) {
-    for (const QString& valid : {Ticket17Digits, *encodeTicketCode({.agency = "AG-01 ",
-                                                                     .desk = 7,
-                                                                     .date = QDate(2031, 5, 9),
-                                                                     .ticket = 90817,
-                                                                     .serial = 5005})}) {
+    for (const QString& valid :
+         {Ticket17Digits,
+          *encodeTicketCode(
+              {.agency = "AG-01 ", .desk = 7, .date = QDate(2031, 5, 9), .ticket = 90817, .serial = 5005})}) {
         for (qsizetype i = 0; i < valid.size(); ++i) {
             for (char16_t d = u'0'; d <= u'9'; ++d) {
                 if (valid[i] == QChar(d)) continue;
@@ -100,12 +105,12 @@ TEST(TicketCode, MistypedCodesAreRefused) {
         "",
         Ticket17Digits.left(29),
         Ticket17Digits + "0",
-        checked("0000101" "01" "261311" "0000000017" "4321"), // month 13
-        checked("0000101" "01" "261211" "0000000000" "4321"), // ticket 0
-        checked("0000101" "01" "261211" "2147483648" "4321"), // beyond a 32-bit ticket
-        checked("0000101" "01" "261211" "0000000017" "0000"), // serial 0
-        checked("2000101" "01" "261211" "0000000017" "4321"), // unknown form
-        checked("1959999999999" "01" "261211" "0000000017" "4321"), // character code 95 + 32
+        checked(fields({"0000101", "01", "261311", "0000000017", "4321"})),       // month 13
+        checked(fields({"0000101", "01", "261211", "0000000000", "4321"})),       // ticket 0
+        checked(fields({"0000101", "01", "261211", "2147483648", "4321"})),       // beyond a 32-bit ticket
+        checked(fields({"0000101", "01", "261211", "0000000017", "0000"})),       // serial 0
+        checked(fields({"2000101", "01", "261211", "0000000017", "4321"})),       // unknown form
+        checked(fields({"1959999999999", "01", "261211", "0000000017", "4321"})), // character code 95 + 32
         "00001010126121100000000174321A",
     };
     for (const QString& text : notCodes)
@@ -119,8 +124,8 @@ TEST(TicketCode, WhatATicketFieldHolds) {
         Kind kind;
         QString refusal;
     };
-    const QString otherAgency =
-        *encodeTicketCode({.agency = "000202", .desk = 1, .date = QDate(2026, 12, 11), .ticket = 5, .serial = 9});
+    const QString otherAgency = *encodeTicketCode(
+        {.agency = "000202", .desk = 1, .date = QDate(2026, 12, 11), .ticket = 5, .serial = 9});
     const Case cases[] = {
         {"17", Kind::TicketNumber, {}},
         {" 2147483647 ", Kind::TicketNumber, {}}, // ten digits: a number, the window's checks decide
@@ -130,7 +135,7 @@ TEST(TicketCode, WhatATicketFieldHolds) {
         {"  " + Ticket17Digits + " ", Kind::Code, {}},
         {"99999999999", Kind::TicketNumber, {}}, // too long for a number: the window says so
         {"12345678901234567890", Kind::Refused, TicketCodeInvalid},
-        {Ticket17Digits.left(29), Kind::Refused, TicketCodeInvalid}, // a digit left out
+        {Ticket17Digits.left(29), Kind::Refused, TicketCodeInvalid},          // a digit left out
         {"000010101261211000000001743271", Kind::Refused, TicketCodeInvalid}, // two digits swapped
         {otherAgency, Kind::Refused, TicketCodeOtherAgency},
     };
@@ -148,9 +153,9 @@ TEST(TicketCode, EscPosCommandsOnATextChannel) {
     // Centred, 80 dots high, 2 dots a module, digits under the bars, CODE128 with its byte
     // count, the digit-pair set "{C" and one byte a pair; then back to the left.
     const QByteArray pairs("\x00\x00\x0a\x0a\x0c\x3d\x15\x0a\x00\x00\x00\x01\x4a\x20\x11", 15);
-    const QByteArray expected =
-        QByteArray("\x1b" "a\x01" "\x1d" "h\x50" "\x1d" "w\x02" "\x1d" "H\x02" "\x1d" "k\x49", 15) +
-        char(17) + "{C" + pairs + QByteArray("\x1b" "a\x00", 3);
+    // ESC a 1, GS h 80, GS w 2, GS H 2, GS k 73 ... ESC a 0
+    const QByteArray commands("\x1b\x61\x01\x1d\x68\x50\x1d\x77\x02\x1d\x48\x02\x1d\x6b\x49", 15);
+    const QByteArray expected = commands + char(17) + "{C" + pairs + QByteArray("\x1b\x61\x00", 3);
     EXPECT_EQ(escposTicketCode(Ticket17Digits), expected);
     EXPECT_TRUE(escposTicketCode("123").isEmpty());
     EXPECT_TRUE(escposTicketCode("12a4").isEmpty());

@@ -21,8 +21,10 @@ using namespace zentavo::servicestest;
 
 namespace {
 
-QString code(qint32 ticket, int desk, const QDate& date, qint32 serial = 77, const QString& agency = "000101") {
-    return encodeTicketCode({.agency = agency, .desk = desk, .date = date, .ticket = ticket, .serial = serial})
+QString code(qint32 ticket, int desk, const QDate& date, qint32 serial = 77,
+             const QString& agency = "000101") {
+    return encodeTicketCode(
+               {.agency = agency, .desk = desk, .date = date, .ticket = ticket, .serial = serial})
         .value_or("");
 }
 
@@ -104,7 +106,18 @@ TEST_F(TicketCodeWindows, CancellationLooksTheScannedNumberUp) {
     ASSERT_TRUE(w.ACTUALIZAR->isVisible()) << messages().join('|').toStdString();
     EXPECT_EQ(w.grid->rowCount(), 3);
     EXPECT_EQ(w.Text4->text(), "150,00");
+    ASSERT_EQ(w.focusWidget(), w.ACTUALIZAR);
+
+    // Scanned while "ANULAR TICKET" waits for Enter: the digits start the ticket field, and the
+    // Enter looks the new ticket up instead of cancelling the one listed.
+    write(play(9102, "20261211", "LA12", "09", 30, 0, 0, "00010101", 1));
+    for (const QChar c : code(9102, 1, Dec11))
+        QTest::keyClick(w.focusWidget(), c.toLatin1());
+    QTest::keyClick(w.focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(w.Text1->text(), "9102");
+    EXPECT_EQ(w.Text4->text(), "30,00");
     EXPECT_EQ(serverText("SELECT MAX(STATUS_TICKET) FROM JUGADAS WHERE NUMERO_TICKET = 9101"), "0");
+    EXPECT_TRUE(statusLines.isEmpty());
 }
 
 TEST_F(TicketCodeWindows, DetailShowsTheTicketOfTheCodesDayAndDesk) {
@@ -119,6 +132,17 @@ TEST_F(TicketCodeWindows, DetailShowsTheTicketOfTheCodesDayAndDesk) {
     EXPECT_EQ(w.Text1[1]->text(), "09/12/2026");
     EXPECT_EQ(t.terminal.state.WDetalle.caja, 2);
     EXPECT_EQ(t.terminal.state.WDetalle.ticket, 9201);
+    EXPECT_TRUE(messages().isEmpty());
+
+    // The grid has the focus now; the next scan still goes to the ticket field.
+    write(play(9202, "20261210", "LA12", "05", 30, 0, 0, "00010101"));
+    ASSERT_EQ(w.focusWidget(), w.GRID);
+    for (const QChar c : code(9202, 1, Dec10))
+        QTest::keyClick(w.focusWidget(), c.toLatin1());
+    QTest::keyClick(w.focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(w.Text1[0]->text(), "00009202");
+    EXPECT_EQ(w.Text1[1]->text(), "10/12/2026");
+    EXPECT_EQ(w.Text1[3]->text(), "30,00");
     EXPECT_TRUE(messages().isEmpty());
 }
 

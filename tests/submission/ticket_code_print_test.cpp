@@ -35,16 +35,18 @@ TEST(TicketCodePrinted, OnATextChannelOnlyAsEscPosCommandsWhenSet) {
     SaleFixture plain;
     sell(plain, "C:/TICKET.TXT");
     const QByteArray text = plain.fileOnC("TICKET.TXT").value_or("");
-    ASSERT_TRUE(text.contains("TICKET:1  SERIAL:4321"));
+    const qint32 ticket = plain.terminal.state.WTicket;
+    ASSERT_TRUE(text.contains(QStringLiteral("TICKET:%1  SERIAL:4321").arg(ticket).toLatin1()));
     EXPECT_FALSE(text.contains('\x1b'));
     EXPECT_FALSE(text.contains('\x1d'));
 
     SaleFixture escpos(nullptr, TextTicketCode::EscPos);
     sell(escpos, "C:/TICKET.TXT");
+    ASSERT_EQ(escpos.terminal.state.WTicket, ticket); // the same first sale of a fresh server
     // The same ticket with the code's commands after its last line, before the two feed lines.
     QByteArray expected = text;
     ASSERT_TRUE(expected.endsWith("--------------------------------\r\n\r\n\r\n"));
-    expected.insert(expected.size() - 4, escposTicketCode(codeOf(1)));
+    expected.insert(expected.size() - 4, escposTicketCode(codeOf(ticket)));
     EXPECT_EQ(escpos.fileOnC("TICKET.TXT").value_or(""), expected);
 }
 
@@ -76,11 +78,11 @@ TEST(TicketCodePrinted, ReadBackFromThePrintedPage) {
     sell(f, "WINDOW");
     ASSERT_TRUE(f.shown().empty()) << f.shown()[0].text.toStdString();
 
-    // The ticket sits at the top left of the page: 3.5 by 4 inches hold it.
+    // The ticket sits at the top left of the page: 2.6 by 2.2 inches hold it.
     const QString picture = folder.filePath("ticket");
     QProcess render;
-    render.start("pdftoppm", {"-png", "-r", "200", "-singlefile", "-x", "0", "-y", "0", "-W", "700", "-H", "800",
-                              pdf, picture});
+    render.start("pdftoppm", {"-png", "-r", "200", "-singlefile", "-x", "0", "-y", "0", "-W", "700", "-H",
+                              "800", pdf, picture});
     ASSERT_TRUE(render.waitForFinished(60000));
     ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
 

@@ -60,6 +60,7 @@ A31_TICKET::A31_TICKET(Terminal& terminal, QWidget* parent)
     Text1[0]->setReadOnly(false);
     onEnter(Text1[0], [this] { Text1_0_Enter(); });
     onTicketCode(Text1[0], [this](const TicketCode& code) { TicketCode_Enter(code); });
+    digitsGoToTicketField(GRID);
     connect(Command1, &QPushButton::clicked, this, &A31_TICKET::closeWindow);
     placeLikeSaleScreen();
     for (int i = 1; i <= 8; ++i)

@@ -60,6 +60,10 @@ ServiceWindow::ServiceWindow(Terminal& terminal, const QString& caption, QWidget
 }
 
 bool ServiceWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress &&
+        std::find(digitSources_.begin(), digitSources_.end(), watched) != digitSources_.end() &&
+        startTicketField(static_cast<QKeyEvent*>(event)))
+        return true;
     if (event->type() == QEvent::KeyPress && isEnter(static_cast<QKeyEvent*>(event))) {
         for (const auto& [field, handler] : codeHandlers_)
             if (field == watched && takeTicketCode(field, handler)) return true;
@@ -84,6 +88,7 @@ void ServiceWindow::keyPressEvent(QKeyEvent* event) {
         if (defaultCommand_ && defaultCommand_->isVisible()) defaultCommand_->click();
         return; // a dialog would press its own default button
     }
+    if (startTicketField(event)) return;
     QDialog::keyPressEvent(event);
 }
 
@@ -95,6 +100,23 @@ void ServiceWindow::onEnter(QLineEdit* field, std::function<void()> handler) {
 void ServiceWindow::onTicketCode(QLineEdit* field, std::function<void(const TicketCode&)> handler) {
     field->installEventFilter(this);
     codeHandlers_.emplace_back(field, std::move(handler));
+}
+
+void ServiceWindow::digitsGoToTicketField(QWidget* widget) {
+    widget->installEventFilter(this);
+    digitSources_.push_back(widget);
+}
+
+bool ServiceWindow::startTicketField(const QKeyEvent* key) {
+    const QString text = key->text();
+    if (codeHandlers_.empty() || text.size() != 1 || text[0] < QLatin1Char('0') || text[0] > QLatin1Char('9'))
+        return false;
+    QLineEdit* field = codeHandlers_.front().first;
+    if (!field->isVisible() || !field->isEnabled() || field->isReadOnly()) return false;
+    field->setFocus();
+    field->clear();
+    field->insert(text);
+    return true;
 }
 
 bool ServiceWindow::takeTicketCode(QLineEdit* field, const std::function<void(const TicketCode&)>& handler) {

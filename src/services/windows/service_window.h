@@ -15,6 +15,7 @@
 #include <functional>
 #include <vector>
 
+class QKeyEvent;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
@@ -54,6 +55,10 @@ protected:
     // never the default button. A mistyped code, or one of another agency, is refused with a
     // message and the field selected. Any other text goes on as typed.
     void onTicketCode(QLineEdit* field, std::function<void(const TicketCode&)> handler);
+    // A digit typed while `widget` (a grid that would search its rows) has the focus starts the
+    // first ticket-code field afresh, as a digit typed on a button does: a scanner aimed at the
+    // window while a button waits for Enter fills the ticket field instead of pressing it.
+    void digitsGoToTicketField(QWidget* widget);
     void setDefaultCommand(QPushButton* button) { defaultCommand_ = button; }
 
     // The width and height of the sale screen (the main window places it inside its area).
@@ -70,9 +75,12 @@ protected:
 private:
     // True when Enter in `field` was a ticket code (given to `handler`, or refused).
     bool takeTicketCode(QLineEdit* field, const std::function<void(const TicketCode&)>& handler);
+    // A digit key that reached the window outside the text fields: into the ticket field.
+    bool startTicketField(const QKeyEvent* key);
 
     std::vector<std::pair<QLineEdit*, std::function<void()>>> enterHandlers_;
     std::vector<std::pair<QLineEdit*, std::function<void(const TicketCode&)>>> codeHandlers_;
+    std::vector<QWidget*> digitSources_;
     QPushButton* defaultCommand_ = nullptr;
 };
 
