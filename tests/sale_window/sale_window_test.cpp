@@ -268,7 +268,7 @@ TEST_F(SaleWindowTest, AScannedTicketCodeIsNeverAPlay) {
     EXPECT_EQ(submissions, 0);
 
     // Typing goes on as before.
-    enterAnimal("07", "50");
+    enterAnimal("03", "100");
     EXPECT_EQ(rows(), 2);
 }
 

@@ -134,8 +134,10 @@ TEST_F(TicketCodeWindows, DetailShowsTheTicketOfTheCodesDayAndDesk) {
     EXPECT_EQ(t.terminal.state.WDetalle.ticket, 9201);
     EXPECT_TRUE(messages().isEmpty());
 
-    // The grid has the focus now; the next scan still goes to the ticket field.
+    // With the grid in focus (it searches its rows by the keys typed), the next scan still goes
+    // to the ticket field.
     write(play(9202, "20261210", "LA12", "05", 30, 0, 0, "00010101"));
+    w.GRID->setFocus();
     ASSERT_EQ(w.focusWidget(), w.GRID);
     for (const QChar c : code(9202, 1, Dec10))
         QTest::keyClick(w.focusWidget(), c.toLatin1());

@@ -81,8 +81,8 @@ TEST(TicketCodePrinted, ReadBackFromThePrintedPage) {
     // The ticket sits at the top left of the page: 2.6 by 2.2 inches hold it.
     const QString picture = folder.filePath("ticket");
     QProcess render;
-    render.start("pdftoppm", {"-png", "-r", "200", "-singlefile", "-x", "0", "-y", "0", "-W", "700", "-H",
-                              "800", pdf, picture});
+    render.start("pdftoppm", {"-png", "-r", "200", "-singlefile", "-x", "0", "-y", "0", "-W", "520", "-H",
+                              "440", pdf, picture});
     ASSERT_TRUE(render.waitForFinished(60000));
     ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
 
