@@ -9,8 +9,8 @@
 // screen or its children, acts on the commands and drops what the entry fields must not get.
 
 #include "sale/sale_screen.h"
-#include "sale/scan_burst.h"
 #include "sale/sale_session.h"
+#include "sale/scan_burst.h"
 #include "sale/submission_flow.h"
 #include "services/play_duplication.h"
 
@@ -24,8 +24,8 @@
 #include <optional>
 
 class QCheckBox;
-class QKeyEvent;
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
