@@ -53,6 +53,14 @@ Encryption readEncryption(const QSettings& ini) {
     throw InstallationSettingsError(QStringLiteral("database/encryption must be request, require or off"));
 }
 
+TextTicketCode readTextTicketCode(const QSettings& ini) {
+    const QString value =
+        text(ini, QStringLiteral("printing/ticket_code"), QStringLiteral("off")).trimmed().toLower();
+    if (value == QLatin1String("off")) return TextTicketCode::Off;
+    if (value == QLatin1String("escpos")) return TextTicketCode::EscPos;
+    throw InstallationSettingsError(QStringLiteral("printing/ticket_code must be off or escpos"));
+}
+
 QString readLookupUrl(const QSettings& ini) {
     const QString value = text(ini, QStringLiteral("server/lookup_url")).trimmed();
     if (value.isEmpty()) return value;
@@ -131,6 +139,7 @@ InstallationSettings InstallationSettings::load(const QString& path, bool mustEx
     settings.paths.viewer = text(ini, QStringLiteral("programs/viewer")).trimmed();
 
     settings.setSystemClock = flag(ini, QStringLiteral("clock/set_system_clock"), settings.setSystemClock);
+    settings.textTicketCode = readTextTicketCode(ini);
 
     Regional& regional = settings.regional;
     regional.thousandsSeparator =

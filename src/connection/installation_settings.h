@@ -16,6 +16,10 @@ namespace zentavo {
 // Encryption asked of the database connection (FreeTDS's Encryption= values).
 enum class Encryption { Request, Require, Off };
 
+// The ticket code on text channels (files and ports): none, so the text is as laid out, or as
+// ESC/POS barcode commands for receipt printers that take them.
+enum class TextTicketCode { Off, EscPos };
+
 struct InstallationSettings {
     // Database login (never shown, never logged).
     QString databaseUser;
@@ -34,6 +38,7 @@ struct InstallationSettings {
 
     PathSettings paths;
     bool setSystemClock = true;
+    TextTicketCode textTicketCode = TextTicketCode::Off; // printing/ticket_code
     Regional regional; // numbers, times and dates as shown and printed
 
     // The INI file of this machine when --config names none (Qt's system-wide INI location:

@@ -20,6 +20,7 @@ struct PrintedLine {
     QString text;
     int column = 1; // 1: the left edge; the width of one character per column
     PrinterFont font;
+    bool ticketCode = false; // `text` is the digits of a ticket code, drawn as a barcode
     bool operator==(const PrintedLine&) const = default;
 };
 
@@ -29,6 +30,9 @@ public:
     // The font of the lines that follow.
     virtual void setFont(const PrinterFont& font) = 0;
     virtual void printLine(const QString& text, int column = 1) = 0;
+    // A ticket code (digits) as a CODE128 barcode with its digits under it, centred on the
+    // ticket's width (32 columns of the font in force), where the next line would go.
+    virtual void printTicketCode(const QString& digits) = 0;
     // Sends the document to the printer. False, with error() saying why, when it could not be
     // printed (no printer, printer refused it); the lines are discarded either way.
     virtual bool endDoc() = 0;
@@ -44,6 +48,7 @@ class LinePrinter : public Printer {
 public:
     void setFont(const PrinterFont& font) override { font_ = font; }
     void printLine(const QString& text, int column = 1) override { lines_.push_back({text, column, font_}); }
+    void printTicketCode(const QString& digits) override { lines_.push_back({digits, 1, font_, true}); }
     QString error() const override { return error_; }
 
 protected:

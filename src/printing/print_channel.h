@@ -36,5 +36,13 @@ PrintChannel choosePrintChannel(const QString& WPuerto);
 // (condensed print on dot-matrix printers), then every line, each ended by CR LF.
 // Characters outside Latin-1 are written as "?".
 QByteArray textChannelBytes(const QStringList& lines);
+// The same with `commands` (printer commands, sent as they are) after the first `linesBefore`
+// lines.
+QByteArray textChannelBytes(const QStringList& lines, qsizetype linesBefore, const QByteArray& commands);
+
+// A ticket code (digits) as ESC/POS commands of receipt printers: centred, a CODE128 symbol in
+// its digit-pair set (GS k 73, "{C"), 10 mm high, 2 dots a module, its digits printed under it;
+// then back to the left margin. Empty for a text that is not an even number of digits.
+QByteArray escposTicketCode(const QString& digits);
 
 } // namespace zentavo

@@ -40,6 +40,8 @@ inline const QString ColourProcedure = QStringLiteral("RulTk01_ModUserTk_01");
 constexpr int ColourOperation = 3;
 
 inline const QString TicketQueryWindow = QStringLiteral("A03_TICKETS");
+// The status line after a scanned ticket code, which the sale screen never takes as a play.
+inline const QString ScanIgnored = QStringLiteral("CODIGO DE TICKET LEIDO: NO ES UNA JUGADA");
 inline const QString CashControlWindow = QStringLiteral("A00_TAK_CUADRE");
 inline const QString SendMessageWindow = QStringLiteral("TAQ25");
 } // namespace sale_screen

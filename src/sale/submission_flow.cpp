@@ -7,10 +7,12 @@
 #include "connection/gateway.h"
 #include "connection/terminal.h"
 #include "printing/print_channel.h"
+#include "printing/ticket_code.h"
 #include "printing/ticket_layout.h"
 #include "sale/sale_journal.h"
 
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <stdexcept>
@@ -263,16 +265,31 @@ bool SubmissionFlow::RutTicket() {
                                 .WDiasCaducacion = catalog.settings.WDiasCaducacion,
                                 .WFooter = catalog.settings.WFooter};
 
+        // The ticket code goes under the ticket, before the feed lines.
+        const std::optional<TicketCode> code =
+            ticketCodeOf(state.WUsuario, state.WFechaServ, state.WTicket, state.WSerial);
+        const QString codeDigits = code ? encodeTicketCode(*code).value_or(QString()) : QString();
+        const auto feedLines = static_cast<qsizetype>(std::max<qint16>(facts.WFooter, 0));
+
         if (channel.kind == PrintChannel::Kind::TextFile) {
             const QStringList lines = zentavo::RutTicket(facts, listing, catalog, FeedLines::Empty);
             const std::unique_ptr<TextOutput> out = platform.files.openForOutput(channel.target);
             if (!out) return false;
-            const bool written = out->write(QString::fromLatin1(textChannelBytes(lines)));
+            const bool withCode =
+                !codeDigits.isEmpty() && terminal_.settings.textTicketCode == TextTicketCode::EscPos;
+            const QByteArray bytes =
+                withCode ? textChannelBytes(lines, lines.size() - feedLines, escposTicketCode(codeDigits))
+                         : textChannelBytes(lines);
+            const bool written = out->write(QString::fromLatin1(bytes));
             return out->close() && written;
         }
         const QStringList lines = zentavo::RutTicket(facts, listing, catalog, FeedLines::Blank);
         platform.printer.setFont(ticketPrinterFont());
-        for (const QString& line : lines)
+        const qsizetype ticketLines = lines.size() - feedLines;
+        for (const QString& line : lines.first(ticketLines))
+            platform.printer.printLine(line);
+        if (!codeDigits.isEmpty()) platform.printer.printTicketCode(codeDigits);
+        for (const QString& line : lines.sliced(ticketLines))
             platform.printer.printLine(line);
         return platform.printer.endDoc();
     } catch (const std::exception&) {

@@ -5,6 +5,7 @@
 #include "sale_window_fixture.h"
 
 #include "connection/gateway.h"
+#include "printing/ticket_code.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -240,6 +241,35 @@ TEST_F(SaleWindowTest, LetterCommandsActFromTheEntryFieldsWhichNeverGetThem) {
     EXPECT_EQ(fake.clock.pauses().back(), 1s);
     EXPECT_EQ(screen->Text99->text(), "NO HAY JUGADAS PARA ELIMINAR");
     EXPECT_FALSE(screen->Text99->isVisible());
+}
+
+// A hand-held scanner types a ticket code's digits and Enter faster than anyone types: the
+// digits run into the number and amount fields, but its Enter records nothing and puts the
+// fields back as they were.
+TEST_F(SaleWindowTest, AScannedTicketCodeIsNeverAPlay) {
+    open();
+    press(Qt::Key_L);
+    enterAnimal("05", "100");
+    ASSERT_EQ(rows(), 1);
+    ASSERT_EQ(focused(), screen->Text2);
+    const QString before2 = screen->Text2->text(), before4 = screen->Text4->text();
+
+    const std::optional<QString> code = encodeTicketCode(
+        {.agency = "010203", .desk = 4, .date = QDate(2026, 12, 11), .ticket = 17, .serial = 4321});
+    ASSERT_TRUE(code);
+    type(*code);
+    press(Qt::Key_Return);
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(screen->TEXT3->text(), "100");
+    EXPECT_EQ(screen->Text2->text(), before2);
+    EXPECT_EQ(screen->Text4->text(), before4);
+    EXPECT_EQ(focused(), screen->Text2);
+    EXPECT_EQ(screen->Text22->text(), sale_screen::ScanIgnored);
+    EXPECT_EQ(submissions, 0);
+
+    // Typing goes on as before.
+    enterAnimal("03", "100");
+    EXPECT_EQ(rows(), 2);
 }
 
 TEST_F(SaleWindowTest, ProductKeysDependOnTheGroup) {

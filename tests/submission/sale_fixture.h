@@ -47,15 +47,20 @@ inline PathSettings folderPaths(const QString& folder) {
     return paths;
 }
 
+inline InstallationSettings withTextTicketCode(InstallationSettings settings, TextTicketCode code) {
+    settings.textTicketCode = code;
+    return settings;
+}
+
 class SaleFixture {
 public:
-    explicit SaleFixture(Printer* printer = nullptr)
+    explicit SaleFixture(Printer* printer = nullptr, TextTicketCode textTicketCode = TextTicketCode::Off)
         : paths(folderPaths(dir.path())), files(paths),
           platform(login.fake.with({.files = &files,
                                     .printer = printer ? printer : &fakePrinter,
                                     .random = &random,
                                     .paths = &paths})),
-          terminal(platform, testsupport::TerminalFixture::demoSettings()) {
+          terminal(platform, withTextTicketCode(testsupport::TerminalFixture::demoSettings(), textTicketCode)) {
         login.loginAs();
         login.handOverTo(terminal);
         testsupport::printTicketsToFile(settings());

@@ -10,6 +10,13 @@
 #include <QPrinterInfo>
 #include <QProcess>
 
+#include <zint.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <vector>
+
 namespace zentavo {
 
 namespace {
@@ -20,6 +27,65 @@ QFont fontOf(const PrinterFont& font) {
     result.setPointSizeF(font.points);
     result.setBold(font.bold);
     return result;
+}
+
+constexpr int TicketColumns = 32;
+constexpr int QuietZoneModules = 10; // blank modules each side, so a scanner finds the ends
+constexpr double CodeHeightMm = 12;
+
+struct SymbolDeleter {
+    void operator()(zint_symbol* symbol) const { ZBarcode_Delete(symbol); }
+};
+
+// The bars of a CODE128 symbol of `digits`, from zint: each bar's start and width in modules.
+struct Bars {
+    int modules = 0; // the symbol's width
+    std::vector<std::pair<double, double>> bars;
+};
+
+std::optional<Bars> code128(const QString& digits) {
+    const std::unique_ptr<zint_symbol, SymbolDeleter> symbol(ZBarcode_Create());
+    if (!symbol) return std::nullopt;
+    symbol->symbology = BARCODE_CODE128;
+    symbol->show_hrt = 0;
+    const QByteArray data = digits.toLatin1();
+    if (ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(data.constData()),
+                        static_cast<int>(data.size())) >= ZINT_ERROR ||
+        ZBarcode_Buffer_Vector(symbol.get(), 0) >= ZINT_ERROR || !symbol->vector || symbol->width <= 0)
+        return std::nullopt;
+    Bars result;
+    result.modules = symbol->width;
+    const double unitsPerModule = static_cast<double>(symbol->vector->width) / symbol->width;
+    for (const zint_vector_rect* rect = symbol->vector->rectangles; rect; rect = rect->next)
+        result.bars.emplace_back(rect->x / unitsPerModule, rect->width / unitsPerModule);
+    return result;
+}
+
+int barsHeight(const QPainter& painter) {
+    return static_cast<int>(CodeHeightMm / 25.4 * painter.device()->logicalDpiY());
+}
+
+// The height of a ticket code on the page: the bars and a line of digits under them.
+int ticketCodeHeight(const QPainter& painter) {
+    return barsHeight(painter) + painter.fontMetrics().lineSpacing();
+}
+
+// Draws the code's bars and its digits under them, centred on the ticket's width, from `top`.
+// Should zint refuse the digits, only the digits are printed: they can still be typed.
+void drawTicketCode(QPainter& painter, const QString& digits, int top) {
+    const QFontMetrics metrics = painter.fontMetrics();
+    const int ticketWidth = TicketColumns * metrics.horizontalAdvance(QLatin1Char(' '));
+    const int height = barsHeight(painter);
+    if (const std::optional<Bars> bars = code128(digits)) {
+        // Whole device pixels per module keep every bar and space the same width.
+        const int module = std::max(1, ticketWidth / (bars->modules + 2 * QuietZoneModules));
+        const int left = std::max(0, (ticketWidth - bars->modules * module) / 2);
+        for (const auto& [x, width] : bars->bars)
+            painter.fillRect(left + static_cast<int>(x * module + 0.5), top,
+                             static_cast<int>(width * module + 0.5), height, Qt::black);
+    }
+    const int textWidth = metrics.horizontalAdvance(digits);
+    painter.drawText(std::max(0, (ticketWidth - textWidth) / 2), top + height + metrics.ascent(), digits);
 }
 
 } // namespace
@@ -57,6 +123,16 @@ bool QtPrinter::endDoc() {
     for (const PrintedLine& line : lines) {
         painter.setFont(fontOf(line.font));
         const QFontMetrics metrics = painter.fontMetrics();
+        if (line.ticketCode) {
+            const int height = ticketCodeHeight(painter);
+            if (top > 0 && top + height > pageHeight) {
+                printer.newPage();
+                top = 0;
+            }
+            drawTicketCode(painter, line.text, top);
+            top += height;
+            continue;
+        }
         if (top > 0 && top + metrics.lineSpacing() > pageHeight) {
             printer.newPage();
             top = 0;

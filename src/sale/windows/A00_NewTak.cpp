@@ -821,6 +821,7 @@ bool A00_NewTak::eventFilter(QObject* watched, QEvent* event) {
         if (!isOnScreen(watched)) return false;
         {
             const auto* key = static_cast<const QKeyEvent*>(event);
+            if (takeScan(key)) return true;
             return Form_KeyDown(static_cast<QWidget*>(watched), key->key(), key->text());
         }
     case QEvent::FocusIn:
@@ -851,6 +852,29 @@ bool A00_NewTak::eventFilter(QObject* watched, QEvent* event) {
     default:
         return false;
     }
+}
+
+bool A00_NewTak::takeScan(const QKeyEvent* key) {
+    const QString text = key->text();
+    const bool digit = text.size() == 1 && text[0] >= QLatin1Char('0') && text[0] <= QLatin1Char('9');
+    if (digit && !key->isAutoRepeat()) {
+        if (scanBurst_.digit(key->timestamp())) {
+            readFields();
+            beforeBurst_ = session_.fields;
+            focusBeforeBurst_ = QApplication::focusWidget();
+        }
+        return false;
+    }
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) {
+        scanBurst_.other();
+        return false;
+    }
+    if (!scanBurst_.enter(key->timestamp())) return false;
+    session_.fields = beforeBurst_;
+    showState();
+    if (focusBeforeBurst_ && isAncestorOf(focusBeforeBurst_)) focusBeforeBurst_->setFocus();
+    showStatusLine(sale_screen::ScanIgnored);
+    return true;
 }
 
 // The screen's KeyDown: true when the key was taken here and goes no further.

@@ -10,10 +10,12 @@
 
 #include "sale/sale_screen.h"
 #include "sale/sale_session.h"
+#include "sale/scan_burst.h"
 #include "sale/submission_flow.h"
 #include "services/play_duplication.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -23,6 +25,7 @@
 
 class QCheckBox;
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -148,6 +151,9 @@ private:
 
     // Handlers.
     bool Form_KeyDown(QWidget* target, int key, const QString& text);
+    // Watches every key for a scanner's burst (scan_burst.h); true when the key is the Enter that
+    // ends one: the fields are then back as before the burst and the key goes no further.
+    bool takeScan(const QKeyEvent* key);
     void list2_Click(int row);
     void List9_Click(int row, bool checked);
     // A click on a product or Space on it: its box toggled once, which runs List9_Click.
@@ -197,6 +203,10 @@ private:
     std::unique_ptr<Timer> Timer500;
     std::unique_ptr<Timer> Timer100;
     bool showing_ = false; // the widgets are being filled from the state: no change events
+    ScanBurst scanBurst_;
+    // The entry fields and the focus when the running burst of digits started.
+    EntryFields beforeBurst_;
+    QPointer<QWidget> focusBeforeBurst_;
     int tdbSortColumn_ = -1;
 };
 

@@ -66,6 +66,8 @@ A04_PAGA::A04_PAGA(Terminal& terminal, StatusLineWriter statusLine, QWidget* par
     onEnter(Text11, [this] { Text11_Enter(); });
     onEnter(Text5, [this] { Text5_Enter(); });
     onEnter(Text1, [this] { Text1_Enter(); });
+    for (QLineEdit* field : {Text5, Text1, Text11})
+        onTicketCode(field, [this](const TicketCode& code) { TicketCode_Enter(code); });
     connect(otra, &QPushButton::clicked, this, &A04_PAGA::otra_Click);
     connect(ACTUALIZAR, &QPushButton::clicked, this, &A04_PAGA::ACTUALIZAR_Click);
     connect(SALIR, &QPushButton::clicked, this, &A04_PAGA::closeWindow);
@@ -124,6 +126,14 @@ void A04_PAGA::Text1_Enter() {
     }
     CONSULTA_PAGO(*ticket, *deskUser, deskUser->mid(6, 2));
     if (isVisible()) Text5->selectAll();
+}
+
+void A04_PAGA::TicketCode_Enter(const TicketCode& code) {
+    Text11->setText(Format(static_cast<double>(code.desk), QStringLiteral("00")));
+    Text5->setText(QString::number(code.ticket));
+    Text1->setText(QString::number(code.serial));
+    Text1->setFocus();
+    Text1_Enter();
 }
 
 void A04_PAGA::CONSULTA_PAGO(qint32 ticket, const QString& deskUser, const QString& sellingDesk) {

@@ -39,6 +39,9 @@ public:
     void Text11_Enter();
     void Text5_Enter();
     void Text1_Enter();
+    // A ticket code scanned (or typed) into the desk, ticket or serial field: the three fields
+    // are filled from it and looked up as Enter in the serial field does.
+    void TicketCode_Enter(const TicketCode& code);
     void ACTUALIZAR_Click();
 
 private:

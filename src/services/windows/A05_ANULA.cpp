@@ -50,6 +50,7 @@ A05_ANULA::A05_ANULA(Terminal& terminal, StatusLineWriter statusLine, QWidget* p
 
     setDefaultCommand(ACTUALIZAR);
     onEnter(Text1, [this] { Text1_Enter(); });
+    onTicketCode(Text1, [this](const TicketCode& code) { TicketCode_Enter(code); });
     connect(Text1, &QLineEdit::textChanged, this, &A05_ANULA::Text1_Change);
     connect(ACTUALIZAR, &QPushButton::clicked, this, &A05_ANULA::ACTUALIZAR_Click);
     connect(salir, &QPushButton::clicked, this, &A05_ANULA::closeWindow);
@@ -80,6 +81,11 @@ void A05_ANULA::Text1_Enter() {
     }
     BUSCA_ANULACION(*cancellation::ticketNumber(trimmed));
     if (isVisible() && !terminal_.platform.programEnd.ended()) Text1->selectAll();
+}
+
+void A05_ANULA::TicketCode_Enter(const TicketCode& code) {
+    Text1->setText(QString::number(code.ticket));
+    Text1_Enter();
 }
 
 void A05_ANULA::Text1_Change() {

@@ -30,6 +30,8 @@ public:
     QPushButton* salir;
 
     void Text1_Enter();
+    // A ticket code scanned (or typed) into the ticket field: its number, looked up as typed.
+    void TicketCode_Enter(const TicketCode& code);
     void Text1_Change();
     void ACTUALIZAR_Click();
 

@@ -59,6 +59,8 @@ A31_TICKET::A31_TICKET(Terminal& terminal, QWidget* parent)
 
     Text1[0]->setReadOnly(false);
     onEnter(Text1[0], [this] { Text1_0_Enter(); });
+    onTicketCode(Text1[0], [this](const TicketCode& code) { TicketCode_Enter(code); });
+    digitsGoToTicketField(GRID);
     connect(Command1, &QPushButton::clicked, this, &A31_TICKET::closeWindow);
     placeLikeSaleScreen();
     for (int i = 1; i <= 8; ++i)
@@ -87,6 +89,14 @@ void A31_TICKET::Text1_0_Enter() {
         showMessage(withIcon(detail::kNotFound, MessageIcon::Critical));
     }
     selectAll(Text1[0]);
+}
+
+void A31_TICKET::TicketCode_Enter(const TicketCode& code) {
+    TicketDetailSelection& selection = terminal_.state.WDetalle;
+    selection.fecha = code.date.toString(QStringLiteral("yyyyMMdd"));
+    selection.caja = static_cast<qint16>(code.desk);
+    Text1[0]->setText(QString::number(code.ticket));
+    Text1_0_Enter();
 }
 
 void A31_TICKET::MUESTRA_TICKET() {

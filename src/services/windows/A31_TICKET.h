@@ -27,6 +27,9 @@ public:
     QPushButton* Command1;
 
     void Text1_0_Enter();
+    // A ticket code scanned (or typed) into the ticket field: its date, desk and number become
+    // the selection, and the ticket is shown as for a typed number.
+    void TicketCode_Enter(const TicketCode& code);
 
 private:
     void MUESTRA_TICKET();

@@ -109,6 +109,8 @@ A32_DUPLICA::A32_DUPLICA(Terminal& terminal, duplication::DuplicationExchange& e
 
     onEnter(Text1, [this] { Text1_Enter(); });
     onEnter(Text11, [this] { Text1->setFocus(); });
+    for (QLineEdit* field : {Text1, Text11})
+        onTicketCode(field, [this](const TicketCode& code) { TicketCode_Enter(code); });
     connect(otra, &QPushButton::clicked, this, &A32_DUPLICA::otra_Click);
     connect(SALIR, &QPushButton::clicked, this, &A32_DUPLICA::closeWindow);
     connect(List1, &QListWidget::itemChanged, this, &A32_DUPLICA::List1_ItemCheck);
@@ -164,6 +166,13 @@ void A32_DUPLICA::TURNO_Click() {
 void A32_DUPLICA::otra_Click() {
     Text11->setFocus();
     Text11->clear();
+}
+
+void A32_DUPLICA::TicketCode_Enter(const TicketCode& code) {
+    Text11->setText(Format(static_cast<double>(code.desk), QStringLiteral("00")));
+    Text1->setText(QString::number(code.ticket));
+    Text1->setFocus();
+    Text1_Enter();
 }
 
 void A32_DUPLICA::Text1_Enter() {

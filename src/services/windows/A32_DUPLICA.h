@@ -42,6 +42,9 @@ public:
     QPushButton* PROCESA;
 
     void Text1_Enter();
+    // A ticket code scanned (or typed) into the ticket or desk field: its desk and number, looked
+    // up as Enter in the ticket field does.
+    void TicketCode_Enter(const TicketCode& code);
     void otra_Click();
     void TURNO_Click();
     void List1_ItemCheck(QListWidgetItem* item);

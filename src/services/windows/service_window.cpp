@@ -60,7 +60,13 @@ ServiceWindow::ServiceWindow(Terminal& terminal, const QString& caption, QWidget
 }
 
 bool ServiceWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress &&
+        std::find(digitSources_.begin(), digitSources_.end(), watched) != digitSources_.end() &&
+        startTicketField(static_cast<QKeyEvent*>(event)))
+        return true;
     if (event->type() == QEvent::KeyPress && isEnter(static_cast<QKeyEvent*>(event))) {
+        for (const auto& [field, handler] : codeHandlers_)
+            if (field == watched && takeTicketCode(field, handler)) return true;
         for (const auto& [field, handler] : enterHandlers_) {
             if (field != watched) continue;
             if (defaultCommand_ && defaultCommand_->isVisible())
@@ -82,12 +88,51 @@ void ServiceWindow::keyPressEvent(QKeyEvent* event) {
         if (defaultCommand_ && defaultCommand_->isVisible()) defaultCommand_->click();
         return; // a dialog would press its own default button
     }
+    if (startTicketField(event)) return;
     QDialog::keyPressEvent(event);
 }
 
 void ServiceWindow::onEnter(QLineEdit* field, std::function<void()> handler) {
     field->installEventFilter(this);
     enterHandlers_.emplace_back(field, std::move(handler));
+}
+
+void ServiceWindow::onTicketCode(QLineEdit* field, std::function<void(const TicketCode&)> handler) {
+    field->installEventFilter(this);
+    codeHandlers_.emplace_back(field, std::move(handler));
+}
+
+void ServiceWindow::digitsGoToTicketField(QWidget* widget) {
+    widget->installEventFilter(this);
+    digitSources_.push_back(widget);
+}
+
+bool ServiceWindow::startTicketField(const QKeyEvent* key) {
+    const QString text = key->text();
+    if (codeHandlers_.empty() || text.size() != 1 || text[0] < QLatin1Char('0') || text[0] > QLatin1Char('9'))
+        return false;
+    QLineEdit* field = codeHandlers_.front().first;
+    if (!field->isVisible() || !field->isEnabled() || field->isReadOnly()) return false;
+    field->setFocus();
+    field->clear();
+    field->insert(text);
+    return true;
+}
+
+bool ServiceWindow::takeTicketCode(QLineEdit* field, const std::function<void(const TicketCode&)>& handler) {
+    const TicketFieldEntry entry = recogniseTicketField(field->text(), terminal_.state.WAgencia);
+    switch (entry.kind) {
+    case TicketFieldEntry::Kind::TicketNumber:
+        return false;
+    case TicketFieldEntry::Kind::Refused:
+        showMessage({.text = entry.refusal, .title = {}, .icon = MessageIcon::Critical});
+        selectAll(field);
+        return true;
+    case TicketFieldEntry::Kind::Code:
+        break;
+    }
+    handler(*entry.code);
+    return true;
 }
 
 void ServiceWindow::placeLikeSaleScreen() {

@@ -6,6 +6,7 @@
 
 #include "connection/ping.h"
 #include "platform/message_boxes.h"
+#include "printing/ticket_code.h"
 
 #include <QDialog>
 #include <QString>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <vector>
 
+class QKeyEvent;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
@@ -48,6 +50,15 @@ protected:
 
     // Enter in `field` runs `handler`, unless the default button is showing (it is then pressed).
     void onEnter(QLineEdit* field, std::function<void()> handler);
+    // Enter in `field` holding a ticket code (a scanner types one, then Enter; see ticket_code.h)
+    // runs `handler` with it, before anything else Enter does there: a scan is a new lookup,
+    // never the default button. A mistyped code, or one of another agency, is refused with a
+    // message and the field selected. Any other text goes on as typed.
+    void onTicketCode(QLineEdit* field, std::function<void(const TicketCode&)> handler);
+    // A digit typed while `widget` (a grid that would search its rows) has the focus starts the
+    // first ticket-code field afresh, as a digit typed on a button does: a scanner aimed at the
+    // window while a button waits for Enter fills the ticket field instead of pressing it.
+    void digitsGoToTicketField(QWidget* widget);
     void setDefaultCommand(QPushButton* button) { defaultCommand_ = button; }
 
     // The width and height of the sale screen (the main window places it inside its area).
@@ -62,7 +73,14 @@ protected:
     Terminal& terminal_;
 
 private:
+    // True when Enter in `field` was a ticket code (given to `handler`, or refused).
+    bool takeTicketCode(QLineEdit* field, const std::function<void(const TicketCode&)>& handler);
+    // A digit key that reached the window outside the text fields: into the ticket field.
+    bool startTicketField(const QKeyEvent* key);
+
     std::vector<std::pair<QLineEdit*, std::function<void()>>> enterHandlers_;
+    std::vector<std::pair<QLineEdit*, std::function<void(const TicketCode&)>>> codeHandlers_;
+    std::vector<QWidget*> digitSources_;
     QPushButton* defaultCommand_ = nullptr;
 };
 

@@ -1,0 +1,39 @@
+#pragma once
+// A hand-held scanner on the sale screen. A scanner types what it reads as keys, then Enter:
+// a ticket code (printing/ticket_code.h) arrives as a burst of digits far faster than anyone
+// types. On the sale screen digits go into the number and amount fields and Enter records the
+// entry, so a scanned ticket would become a play: the screen watches for the burst and, at
+// its Enter, puts its fields back as they were before the burst and records nothing. The code
+// holds digits only, so it never reaches the letter commands or "+".
+//
+// A burst is a run of digit keys (not the keyboard's own repeats of a held key) each within
+// MaxGapMs of the one before; it is a scan when Enter follows within MaxGapMs of its last
+// digit and it held at least MinDigits digits: well over what the number and amount fields take
+// together (12), typed at a speed no operator reaches, and fewer than any ticket code has (30).
+//
+//   ScanBurst burst;
+//   if (burst.digit(ms)) snapshot = fields;   // a burst starts: remember the fields
+//   if (burst.enter(ms)) fields = snapshot;    // a scan ends: forget what it typed
+
+#include <QtGlobal>
+
+namespace zentavo {
+
+class ScanBurst {
+public:
+    static constexpr quint64 MaxGapMs = 50;
+    static constexpr int MinDigits = 20;
+
+    // A digit key at `ms` (the key event's time stamp). True when it starts a new burst.
+    bool digit(quint64 ms);
+    // Enter at `ms`: true when it ends a scan. Either way the burst is over.
+    bool enter(quint64 ms);
+    // Any other key (or a repeat of a held key) ends the burst.
+    void other();
+
+private:
+    int digits_ = 0;
+    quint64 last_ = 0;
+};
+
+} // namespace zentavo
