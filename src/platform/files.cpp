@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -70,6 +71,17 @@ bool LocalFiles::remove(const QString& name) {
     return !file.exists() || file.remove();
 }
 
+bool LocalFiles::makeFolder(const QString& name) {
+    const QString path = paths_.local(name);
+    return !path.isEmpty() && QDir().mkpath(path);
+}
+
+QStringList LocalFiles::filesIn(const QString& folder) const {
+    const QString path = paths_.local(folder);
+    if (path.isEmpty()) return {};
+    return QDir(path).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
 std::unique_ptr<TextOutput> LocalFiles::openForAppend(const QString& name) {
     return open(name, QIODevice::WriteOnly | QIODevice::Append);
 }
@@ -108,6 +120,21 @@ std::unique_ptr<TextOutput> FakeFiles::openForOutput(const QString& name) {
 bool FakeFiles::remove(const QString& name) {
     files_.erase(name);
     return true;
+}
+
+bool FakeFiles::makeFolder(const QString&) {
+    return true;
+}
+
+QStringList FakeFiles::filesIn(const QString& folder) const {
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    QStringList names;
+    for (const auto& [name, content] : files_) {
+        if (!name.startsWith(prefix)) continue;
+        const QString rest = name.mid(prefix.size());
+        if (!rest.isEmpty() && !rest.contains(QLatin1Char('/'))) names.append(rest);
+    }
+    return names; // the map keeps them sorted
 }
 
 std::unique_ptr<TextOutput> FakeFiles::openForAppend(const QString& name) {

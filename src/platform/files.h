@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QIODevice>
+#include <QStringList>
 #include <map>
 #include <memory>
 #include <optional>
@@ -45,6 +46,11 @@ public:
     virtual std::unique_ptr<TextOutput> openForOutput(const QString& name) = 0;
     // Deletes the file; true when there is none afterwards (there was none, or it was deleted).
     virtual bool remove(const QString& name) = 0;
+    // Creates the folder and the folders above it; true when it exists afterwards.
+    virtual bool makeFolder(const QString& name) = 0;
+    // The names (without the folder) of the files directly in a folder, sorted; none when the
+    // folder does not exist.
+    virtual QStringList filesIn(const QString& folder) const = 0;
 
 protected:
     virtual std::unique_ptr<TextOutput> openForAppend(const QString& name) = 0;
@@ -57,6 +63,8 @@ public:
     std::optional<QByteArray> readAll(const QString& name) const override;
     std::unique_ptr<TextOutput> openForOutput(const QString& name) override;
     bool remove(const QString& name) override;
+    bool makeFolder(const QString& name) override;
+    QStringList filesIn(const QString& folder) const override;
 
 protected:
     std::unique_ptr<TextOutput> openForAppend(const QString& name) override;
@@ -73,6 +81,10 @@ public:
     std::optional<QByteArray> readAll(const QString& name) const override;
     std::unique_ptr<TextOutput> openForOutput(const QString& name) override;
     bool remove(const QString& name) override;
+    // Folders exist as soon as a file is named under them; this one always succeeds.
+    bool makeFolder(const QString& name) override;
+    // The files named "<folder>/<name>", with `folder` as the program wrote it.
+    QStringList filesIn(const QString& folder) const override;
 
     void add(const QString& name, const QByteArray& content = {}) { files_[name] = content; }
     QByteArray content(const QString& name) const;

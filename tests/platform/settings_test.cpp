@@ -74,6 +74,9 @@ viewer=xdg-open
 [clock]
 set_system_clock=false
 
+[journal]
+keep_days=30
+
 [regional]
 thousands_separator=,
 decimal_separator="."
@@ -102,6 +105,7 @@ month_names=Jan,Feb,Mar,Apr,May,Jun,Jul,Aug,Sep,Oct,Nov,Dec
     paths.viewer = "xdg-open";
     EXPECT_EQ(settings.paths, paths);
     EXPECT_FALSE(settings.setSystemClock);
+    EXPECT_EQ(settings.journalKeepDays, 30);
     EXPECT_EQ(settings.regional.thousandsSeparator, ",");
     EXPECT_EQ(settings.regional.decimalSeparator, ".");
     EXPECT_EQ(settings.regional.amMarker, "AM");
@@ -119,6 +123,7 @@ TEST_F(InstallationSettingsTest, MissingFileGivesDefaultsUnlessNamedOnTheCommand
     EXPECT_EQ(settings.odbcDriver, "FreeTDS");
     EXPECT_EQ(settings.encryption, Encryption::Request);
     EXPECT_TRUE(settings.setSystemClock);
+    EXPECT_EQ(settings.journalKeepDays, 90);
     expectVenezuelanSpanish(settings.regional);
     EXPECT_FALSE(settings.paths.drives.value("C").isEmpty());
 
@@ -161,6 +166,8 @@ TEST_F(InstallationSettingsTest, RefusesValuesOutOfRange) {
         "[server]\nlookup_url=ftp://lookup.example.net/\n",
         "[server]\nlookup_url=lookup.example.net\n",
         "[clock]\nset_system_clock=sometimes\n",
+        "[journal]\nkeep_days=0\n",
+        "[journal]\nkeep_days=ninety\n",
         "[regional]\nday_names=lunes,martes\n",
         "[regional]\nmonth_names=enero\n",
     };
@@ -180,6 +187,7 @@ TEST_F(InstallationSettingsTest, TheDocumentedExampleLoads) {
     EXPECT_EQ(settings.encryption, Encryption::Request);
     EXPECT_EQ(settings.paths.devices.value("LPT1"), "/dev/usb/lp0");
     EXPECT_FALSE(settings.setSystemClock);
+    EXPECT_EQ(settings.journalKeepDays, 90);
     expectVenezuelanSpanish(settings.regional);
 }
 

@@ -310,8 +310,12 @@ void DUPLICA_JUGADAS(Terminal& terminal, duplication::DuplicationHost& saleScree
     duplication::DuplicationExchange exchange;
     exchange.WAnimalesSel = saleScreen.openDrawsForDuplication();
     showDuplication(terminal, exchange, parent);
-    if (exchange.WDupAceptada)
-        saleScreen.appendDuplicatedPlays(duplication::duplicatedRows(exchange, *terminal.catalog));
+    if (!exchange.WDupAceptada) return;
+    saleScreen.appendDuplicatedPlays(duplication::duplicatedRows(exchange, *terminal.catalog));
+    // The window leaves the ticket it copied from in WTicket.
+    terminal.journal.write(QStringLiteral("duplication"),
+                           {{QStringLiteral("from_ticket"), QString::number(terminal.state.WTicket)},
+                            {QStringLiteral("plays"), QString::number(exchange.WDupCantidad())}});
 }
 
 } // namespace zentavo
