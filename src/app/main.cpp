@@ -47,7 +47,8 @@ int printDeskJournal(const ProgramOptions& options) {
     const bool named = !options.configFile.isEmpty();
     InstallationSettings settings;
     try {
-        settings = InstallationSettings::load(named ? options.configFile : InstallationSettings::standardPath(), named);
+        settings = InstallationSettings::load(
+            named ? options.configFile : InstallationSettings::standardPath(), named);
     } catch (const InstallationSettingsError& error) {
         std::fprintf(stderr, "zentavo: %s\n", qPrintable(error.message()));
         return 2;

@@ -32,8 +32,9 @@ ProgramOptions parseProgramOptions(const QCoreApplication& application) {
     parser.process(application);
     const QStringList arguments = parser.positionalArguments();
     if (arguments.size() > (parser.isSet(journal) ? 1 : 0)) {
-        std::fprintf(stderr, "%s: unexpected argument \"%s\"\n%s", qPrintable(QCoreApplication::applicationName()),
-                     qPrintable(arguments.last()), qPrintable(parser.helpText()));
+        std::fprintf(stderr, "%s: unexpected argument \"%s\"\n%s",
+                     qPrintable(QCoreApplication::applicationName()), qPrintable(arguments.last()),
+                     qPrintable(parser.helpText()));
         std::exit(2);
     }
     return {.configFile = parser.value(config),

@@ -17,7 +17,8 @@ const QString kSuffix = QStringLiteral(".log");
 bool needsQuotes(const QString& value) {
     if (value.isEmpty()) return true;
     for (const QChar c : value)
-        if (c.isSpace() || c == QLatin1Char('"') || c == QLatin1Char('=') || c == QLatin1Char('\\')) return true;
+        if (c.isSpace() || c == QLatin1Char('"') || c == QLatin1Char('=') || c == QLatin1Char('\\'))
+            return true;
     return false;
 }
 
@@ -56,7 +57,8 @@ QString DeskJournal::fieldValue(const QString& value) {
     return QLatin1Char('"') + clean + QLatin1Char('"');
 }
 
-QString DeskJournal::line(const QDateTime& at, const QString& event, const std::vector<JournalField>& fields) {
+QString DeskJournal::line(const QDateTime& at, const QString& event,
+                          const std::vector<JournalField>& fields) {
     QString text = at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char(' ') + event;
     for (const JournalField& field : fields)
         text += QLatin1Char(' ') + field.name + QLatin1Char('=') + fieldValue(field.value);
@@ -105,7 +107,8 @@ void DeskJournal::login(const QString& user, qint16 desk, const QString& vendor,
 
 void DeskJournal::logout(const QString& reason) {
     if (loggedIn_.isEmpty()) return;
-    write(QStringLiteral("logout"), {{QStringLiteral("user"), loggedIn_}, {QStringLiteral("reason"), reason}});
+    write(QStringLiteral("logout"),
+          {{QStringLiteral("user"), loggedIn_}, {QStringLiteral("reason"), reason}});
     loggedIn_.clear();
 }
 
@@ -114,8 +117,10 @@ JournalPrint printJournal(const Files& files, const Clock& clock, const QString&
     if (!date.isEmpty()) {
         day = QDate::fromString(date.trimmed(), kDayFormat);
         if (!day.isValid() || date.trimmed().size() != kDayFormat.size())
-            return {2, {}, QStringLiteral("not a date: \"%1\" (write it as YYYY-MM-DD, for example 2026-03-31)")
-                               .arg(date)};
+            return {2,
+                    {},
+                    QStringLiteral("not a date: \"%1\" (write it as YYYY-MM-DD, for example 2026-03-31)")
+                        .arg(date)};
     }
     const std::optional<QByteArray> content = files.readAll(DeskJournal::fileName(day));
     if (!content) return {1, {}, QStringLiteral("no journal for %1").arg(day.toString(kDayFormat))};

@@ -37,7 +37,9 @@ struct JournalField {
 
 // A field value: amounts with two decimals and '.', whatever the regional format.
 QString journalAmount(double amount);
-inline QString journalYesNo(bool yes) { return yes ? QStringLiteral("yes") : QStringLiteral("no"); }
+inline QString journalYesNo(bool yes) {
+    return yes ? QStringLiteral("yes") : QStringLiteral("no");
+}
 
 class DeskJournal {
 public:

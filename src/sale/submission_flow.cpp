@@ -195,8 +195,8 @@ SubmissionFlow::Ending SubmissionFlow::VALIDA_JUGADAS(const PreparedSubmission& 
         gateway.CIERRA_RS();
     } catch (const std::exception&) {
         gateway.CIERRA_RS();
-        // Still in the journal of tickets in doubt unless the server answered: it is cancelled
-        // before the next sale (the "doubt" lines tell how that went).
+        // Unless the server answered, the ticket stays in doubt and is cancelled before the next
+        // sale (its "doubt_settled" line tells how that went).
         journalSubmission(terminal_, WTotal_,
                           answered ? QStringLiteral("answer_unreadable") : QStringLiteral("in_doubt"));
         screen_.showStatusLine(avisos_envio::ErrorValidando);
@@ -240,7 +240,10 @@ void SubmissionFlow::EMITE_TICKET(bool journalCleared) {
         QString message = avisos_impresion::TicketAnulado(state.WTicket);
         try {
             ANULA_TICKET();
-            journalSubmission(terminal_, WTotal_, QStringLiteral("cancelled_after_print_failure"));
+            std::vector<JournalField> why;
+            if (!journalCleared)
+                why.push_back({QStringLiteral("reason"), QStringLiteral("pending_file_not_cleared")});
+            journalSubmission(terminal_, WTotal_, QStringLiteral("cancelled_after_print_failure"), why);
         } catch (const std::exception&) {
             // The ticket stands on the server: never report it as cancelled. The journal cancels
             // it before the next sale.

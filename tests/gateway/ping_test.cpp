@@ -5,9 +5,9 @@
 
 #include "connection/desk_journal.h"
 #include "connection/ping.h"
+#include "connection/windows/TaqPing.h"
 #include "platform/fake_clock.h"
 #include "platform/files.h"
-#include "connection/windows/TaqPing.h"
 
 #include <QApplication>
 
@@ -250,7 +250,8 @@ TEST_F(PingTest, TheDeskJournalHoldsEachLostLinkAndHowItEnded) {
         if (pauses.size() == 3) central.start();
     };
     ASSERT_EQ(PING_TAQUILLA(ctx, statusLine), PingResult::Done);
-    EXPECT_EQ(lines(), (QStringList{"link_lost check=sale_screen", "reconnection attempt=3 outcome=connected"}));
+    EXPECT_EQ(lines(),
+              (QStringList{"link_lost check=sale_screen", "reconnection attempt=3 outcome=connected"}));
 
     gateway.setSessionLogin({});
     gateway.connect(odbcConnectionString(state, driver));

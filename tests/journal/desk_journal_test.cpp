@@ -69,7 +69,8 @@ TEST(DeskJournal, AppendsToTheDayFileAndStartsANewOneAtMidnight) {
     EXPECT_EQ(files.content(day(Today)).toStdString(),
               "2026-03-05 23:59:58 submission ticket=17 total=150.00\n"
               "2026-03-05 23:59:59 payment ticket=9 prize=3000.50\n");
-    EXPECT_EQ(files.content(day(Today.addDays(1))).toStdString(), "2026-03-06 00:00:00 logout user=00010101\n");
+    EXPECT_EQ(files.content(day(Today.addDays(1))).toStdString(),
+              "2026-03-06 00:00:00 logout user=00010101\n");
     EXPECT_EQ(files.filesIn(DeskJournal::kFolder), (QStringList{"2026-03-05.log", "2026-03-06.log"}));
 }
 

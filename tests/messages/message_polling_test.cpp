@@ -4,8 +4,8 @@
 #include "messages_fixture.h"
 
 #include <QApplication>
-#include <QRegularExpression>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -96,11 +96,13 @@ TEST_F(MessagePolling, MessagesReadLeaveTheirLinesInTheDeskJournal) {
     central.admin().setVendorDeactivated("000101", true);
     EXPECT_TRUE(poll().empty());
 
-    const QStringList lines = QString::fromUtf8(fake.files.content(DeskJournal::fileName(fake.clock.now().date())))
-                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromUtf8(fake.files.content(DeskJournal::fileName(fake.clock.now().date())))
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2) << lines.join('|').toStdString();
-    const QRegularExpression line(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d message_read "
-                                                 "number=(\\d+) date=(\"[^\"]*\"|\\S+) shown=(yes|no) text=(.*)$"));
+    const QRegularExpression line(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d message_read "
+                       "number=(\\d+) date=(\"[^\"]*\"|\\S+) shown=(yes|no) text=(.*)$"));
     const struct {
         std::int64_t number;
         const char* shown;

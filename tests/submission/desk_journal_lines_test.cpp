@@ -34,7 +34,8 @@ TEST(DeskJournalLines, APrintedTicketAndOneThatCouldNotBePrinted) {
         const char* WPuerto;
         const char* lastOutcome;
     };
-    for (const Case& c : {Case{"C:/TICKET.TXT", "printed"}, Case{"Z:/NOWHERE.TXT", "cancelled_after_print_failure"}}) {
+    for (const Case& c :
+         {Case{"C:/TICKET.TXT", "printed"}, Case{"Z:/NOWHERE.TXT", "cancelled_after_print_failure"}}) {
         SCOPED_TRACE(c.WPuerto);
         SaleFixture f;
         f.settings().WPuerto = QString::fromLatin1(c.WPuerto);
@@ -56,8 +57,9 @@ TEST(DeskJournalLines, ATicketThatCouldNeitherBePrintedNorCancelledIsLeftInDoubt
     f.flow.IMPRIME_TICKET();
 
     const qint32 ticket = f.terminal.state.WTicket;
-    EXPECT_EQ(journalLines(f), (QStringList{submission(ticket, "recorded"),
-                                            submission(ticket, "in_doubt reason=print_failure_not_cancelled")}));
+    EXPECT_EQ(journalLines(f),
+              (QStringList{submission(ticket, "recorded"),
+                           submission(ticket, "in_doubt reason=print_failure_not_cancelled")}));
 }
 
 TEST(DeskJournalLines, AJournalThatCannotBeWrittenDoesNotStopTheDesk) {

@@ -101,9 +101,10 @@ TEST(SaleJournal, TheDeskJournalShowsATicketLeftInDoubtAndHowItWasSettled) {
     for (const QByteArray& line : day.split('\n'))
         if (!line.isEmpty()) lines << QString::fromUtf8(line.mid(20)); // without the timestamp
     const QString submission = QStringLiteral("submission ticket=%1 serial=4321 total=100.00 outcome=%2");
-    EXPECT_EQ(lines, (QStringList{submission.arg(lost).arg("in_doubt"),
-                                  QStringLiteral("doubt_settled ticket=%1 outcome=cancelled").arg(lost),
-                                  submission.arg(sold).arg("recorded"), submission.arg(sold).arg("printed")}));
+    EXPECT_EQ(lines,
+              (QStringList{submission.arg(lost).arg("in_doubt"),
+                           QStringLiteral("doubt_settled ticket=%1 outcome=cancelled").arg(lost),
+                           submission.arg(sold).arg("recorded"), submission.arg(sold).arg("printed")}));
 }
 
 TEST(SaleJournal, TicketsWhoseAnswerArrivedAreNeverCancelled) {

@@ -277,8 +277,9 @@ void A00_LOGIN::ENTER_Click() {
                                           {.progress = [this](const QString& text) { setLabel(text); },
                                            .processEvents = [] { QCoreApplication::processEvents(); }});
     if (!connected) {
-        terminal_.journal.write(QStringLiteral("login_failed"), {{QStringLiteral("user"), s.WUsuario},
-                                                                 {QStringLiteral("reason"), QStringLiteral("no_connection")}});
+        terminal_.journal.write(QStringLiteral("login_failed"),
+                                {{QStringLiteral("user"), s.WUsuario},
+                                 {QStringLiteral("reason"), QStringLiteral("no_connection")}});
         terminal_.platform.messageBoxes.show(
             {.text = login::kErrorConeccion, .title = {}, .icon = MessageIcon::Critical});
         endProgram();
@@ -334,8 +335,9 @@ bool A00_LOGIN::CONTROL_LOGIN() {
         field->setFocus();
     }
     if (handling.end != login::VerdictEnd::GoOn)
-        terminal_.journal.write(QStringLiteral("login_failed"), {{QStringLiteral("user"), USUARIO->text()},
-                                                                 {QStringLiteral("reason"), refusalName(check.verdict)}});
+        terminal_.journal.write(QStringLiteral("login_failed"),
+                                {{QStringLiteral("user"), USUARIO->text()},
+                                 {QStringLiteral("reason"), refusalName(check.verdict)}});
     switch (handling.end) {
     case login::VerdictEnd::EndProgram:
         endProgram();

@@ -235,12 +235,10 @@ void A04_PAGA::ACTUALIZAR_Click() {
 }
 
 void A04_PAGA::journalPayment(const Payable& paid, const QString& outcome, const QString& reason) {
-    std::vector<JournalField> fields{{QStringLiteral("ticket"), QString::number(paid.ticket)},
-                                     {QStringLiteral("user"), paid.deskUser},
-                                     {QStringLiteral("selling_desk"), paid.sellingDesk},
-                                     {QStringLiteral("date"), paid.ticketDate},
-                                     {QStringLiteral("prize"), journalAmount(paid.prize)},
-                                     {QStringLiteral("outcome"), outcome}};
+    std::vector<JournalField> fields{
+        {QStringLiteral("ticket"), QString::number(paid.ticket)}, {QStringLiteral("user"), paid.deskUser},
+        {QStringLiteral("selling_desk"), paid.sellingDesk},       {QStringLiteral("date"), paid.ticketDate},
+        {QStringLiteral("prize"), journalAmount(paid.prize)},     {QStringLiteral("outcome"), outcome}};
     if (!reason.isEmpty()) fields.push_back({QStringLiteral("reason"), reason});
     terminal_.journal.write(QStringLiteral("payment"), fields);
 }

@@ -181,9 +181,10 @@ void A05_ANULA::ACTUALIZAR_Click() {
         showMessage(callFailed(cancellation::kCancelFailed, QString::fromStdString(error.what())));
         return;
     }
-    terminal_.journal.write(QStringLiteral("cancellation"), {{QStringLiteral("ticket"), QString::number(ticket)},
-                                                             {QStringLiteral("total"), journalAmount(listedTotal_)},
-                                                             {QStringLiteral("outcome"), QStringLiteral("cancelled")}});
+    terminal_.journal.write(QStringLiteral("cancellation"),
+                            {{QStringLiteral("ticket"), QString::number(ticket)},
+                             {QStringLiteral("total"), journalAmount(listedTotal_)},
+                             {QStringLiteral("outcome"), QStringLiteral("cancelled")}});
     ACTUALIZAR->setVisible(false);
     Text1->clear();
     LIMPIA_ANULACION();
