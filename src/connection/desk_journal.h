@@ -9,12 +9,13 @@
 //     2026-12-13 10:05:12 submission ticket=17 serial=4821 total=150.00 outcome=recorded
 //     2026-12-13 10:05:13 submission ticket=17 serial=4821 total=150.00 outcome=printed
 //
-// A line is a timestamp, an event name and key=value fields; a value with blanks, quotes or
-// '=' is quoted ("...", with \" and \\ inside), and line breaks and other control characters
-// become blanks, so one event is always one line. Each line is appended and the file closed at
-// once: a crash loses nothing already written. The journal never stops the desk: a line that
-// cannot be written is reported once (the failure report) and the desk goes on.
-// Passwords and login codes never go into it: callers pass only the fields named here.
+// A line is a timestamp, an event name and key=value fields; an empty value, or one with
+// blanks, '"', '=' or '\', is quoted ("...", with \" and \\ inside), and line breaks and other
+// control characters become blanks, so one event is always one line. Each line is appended
+// and the file closed at once: a crash loses nothing already written. The journal never stops
+// the desk: a line that cannot be written is reported once (onFailure) and the desk goes on.
+// Passwords and login codes never go into it: no event has a field for them (the login line
+// says only whether the login was privileged).
 
 #include <QDate>
 #include <QDateTime>
