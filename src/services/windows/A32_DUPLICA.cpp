@@ -283,6 +283,10 @@ void A32_DUPLICA::PROCESA_Click() {
         selectAll(Textm);
         return;
     }
+    // WTicket is the ticket looked up, whose plays were copied.
+    terminal_.journal.write(QStringLiteral("duplication"),
+                            {{QStringLiteral("from_ticket"), QString::number(terminal_.state.WTicket)},
+                             {QStringLiteral("plays"), QString::number(exchange_.WDupCantidad())}});
     closeWindow();
 }
 
@@ -310,12 +314,8 @@ void DUPLICA_JUGADAS(Terminal& terminal, duplication::DuplicationHost& saleScree
     duplication::DuplicationExchange exchange;
     exchange.WAnimalesSel = saleScreen.openDrawsForDuplication();
     showDuplication(terminal, exchange, parent);
-    if (!exchange.WDupAceptada) return;
-    saleScreen.appendDuplicatedPlays(duplication::duplicatedRows(exchange, *terminal.catalog));
-    // The window leaves the ticket it copied from in WTicket.
-    terminal.journal.write(QStringLiteral("duplication"),
-                           {{QStringLiteral("from_ticket"), QString::number(terminal.state.WTicket)},
-                            {QStringLiteral("plays"), QString::number(exchange.WDupCantidad())}});
+    if (exchange.WDupAceptada)
+        saleScreen.appendDuplicatedPlays(duplication::duplicatedRows(exchange, *terminal.catalog));
 }
 
 } // namespace zentavo
