@@ -27,10 +27,6 @@ void createPlaceholder(const QString& path) {
     file.open(QIODevice::WriteOnly);
 }
 
-} // namespace
-
-namespace {
-
 QString demoFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/demo");
 }
