@@ -27,12 +27,19 @@ void createPlaceholder(const QString& path) {
     file.open(QIODevice::WriteOnly);
 }
 
+QString demoFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/demo");
+}
+
 } // namespace
+
+QString demoDriveC() {
+    return demoFolder() + QStringLiteral("/C");
+}
 
 Demo startDemo(InstallationSettings& settings) {
     namespace demo = banca::contract::demo;
-    const QString folder =
-        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/demo");
+    const QString folder = demoFolder();
 
     Demo started;
     started.server = banca::contract::startDemoServer((folder + QStringLiteral("/banca")).toStdString());
@@ -45,7 +52,7 @@ Demo startDemo(InstallationSettings& settings) {
     settings.lookupUrl.clear();
     settings.masterCode = QString::fromUtf8(demo::kMasterCode);
     settings.setSystemClock = false;
-    settings.paths.drives.insert(QStringLiteral("C"), folder + QStringLiteral("/C"));
+    settings.paths.drives.insert(QStringLiteral("C"), demoDriveC());
     settings.paths.updater.clear();
     const PathMap paths(settings.paths);
     createPlaceholder(paths.local(login::kUpdater));

@@ -32,6 +32,9 @@ struct Demo {
 // The demo printer's folder, as the installation names it.
 inline const QString kDemoPrintFolder = QStringLiteral("C:/IMPRESORA");
 
+// The folder of the demo's C: drive (in the user's data folder).
+QString demoDriveC();
+
 // Starts the server (data in the user's data folder, under demo/) and rewrites the settings for
 // it: database login, default address, no address lookup, the demo master code, the demo's own
 // C: folder with an empty placeholder for the updater file the login requires, and the folder of

@@ -42,6 +42,28 @@ std::optional<InstallationSettings> readSettings(const ProgramOptions& options) 
     }
 }
 
+// --journal [DATE]: the day's desk journal on standard output, without a window or a connection.
+int printDeskJournal(const ProgramOptions& options) {
+    const bool named = !options.configFile.isEmpty();
+    InstallationSettings settings;
+    try {
+        settings = InstallationSettings::load(
+            named ? options.configFile : InstallationSettings::standardPath(), named);
+    } catch (const InstallationSettingsError& error) {
+        std::fprintf(stderr, "zentavo: %s\n", qPrintable(error.message()));
+        return 2;
+    }
+    if (options.demo) settings.paths.drives.insert(QStringLiteral("C"), demoDriveC());
+    const PathMap paths(settings.paths);
+    const LocalFiles files(paths);
+    const SystemClock clock;
+    const JournalPrint printed = printJournal(files, clock, options.journalDate);
+    std::fwrite(printed.output.constData(), 1, static_cast<std::size_t>(printed.output.size()), stdout);
+    std::fflush(stdout);
+    if (!printed.error.isEmpty()) std::fprintf(stderr, "zentavo: %s\n", qPrintable(printed.error));
+    return printed.exitCode;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -49,6 +71,7 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("zentavo"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ZENTAVO_VERSION_TEXT));
     const ProgramOptions options = readOptions(argc, argv);
+    if (options.journal) return printDeskJournal(options);
 
     QApplication application(argc, argv);
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Zentavo"));
@@ -81,11 +104,14 @@ int main(int argc, char** argv) {
         rememberDemoAddress(platform.services().userSettings, QCoreApplication::applicationName(),
                             demo.address);
     Terminal terminal(platform.services(), std::move(*settings));
+    terminal.journal.removeOldDays();
     MDIForm1 window(terminal);
     registerWindows(window);
     keepKeyboardFocus(&window);
     window.showOnWholeScreen();
     window.openWindow(QStringLiteral("A00_LOGIN"));
     if (terminal.platform.programEnd.ended()) return terminal.platform.programEnd.exitCode();
-    return QApplication::exec();
+    const int exitCode = QApplication::exec();
+    terminal.journal.logout(QStringLiteral("program_end"));
+    return exitCode;
 }

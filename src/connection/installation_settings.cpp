@@ -44,6 +44,18 @@ bool flag(const QSettings& ini, const QString& key, bool fallback) {
     throw InstallationSettingsError(QStringLiteral("%1 must be true or false").arg(key));
 }
 
+// A whole number from `least` to `most`.
+int number(const QSettings& ini, const QString& key, int fallback, int least, int most) {
+    const QString value = text(ini, key).trimmed();
+    if (value.isEmpty()) return fallback;
+    bool ok = false;
+    const int result = value.toInt(&ok);
+    if (!ok || result < least || result > most)
+        throw InstallationSettingsError(
+            QStringLiteral("%1 must be a whole number from %2 to %3").arg(key).arg(least).arg(most));
+    return result;
+}
+
 Encryption readEncryption(const QSettings& ini) {
     const QString value =
         text(ini, QStringLiteral("database/encryption"), QStringLiteral("request")).trimmed().toLower();
@@ -140,6 +152,8 @@ InstallationSettings InstallationSettings::load(const QString& path, bool mustEx
 
     settings.setSystemClock = flag(ini, QStringLiteral("clock/set_system_clock"), settings.setSystemClock);
     settings.textTicketCode = readTextTicketCode(ini);
+    settings.journalKeepDays =
+        number(ini, QStringLiteral("journal/keep_days"), settings.journalKeepDays, 1, 36600);
 
     Regional& regional = settings.regional;
     regional.thousandsSeparator =

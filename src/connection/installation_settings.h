@@ -39,6 +39,7 @@ struct InstallationSettings {
     PathSettings paths;
     bool setSystemClock = true;
     TextTicketCode textTicketCode = TextTicketCode::Off; // printing/ticket_code
+    int journalKeepDays = 90; // days of desk journal kept (today included)
     Regional regional; // numbers, times and dates as shown and printed
 
     // The INI file of this machine when --config names none (Qt's system-wide INI location:

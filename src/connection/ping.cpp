@@ -15,6 +15,20 @@ constexpr int kMaxReconnections = 6;
 
 enum class Answer { ClockSet, Stop };
 
+void journal(PingContext& ctx, const QString& event, std::initializer_list<JournalField> fields) {
+    if (ctx.journal) ctx.journal->write(event, fields);
+}
+
+void journalLinkLost(PingContext& ctx, const char* check) {
+    journal(ctx, QStringLiteral("link_lost"), {{QStringLiteral("check"), QString::fromLatin1(check)}});
+}
+
+void journalReconnection(PingContext& ctx, const char* outcome) {
+    journal(ctx, QStringLiteral("reconnection"),
+            {{QStringLiteral("attempt"), QString::number(ctx.state.WReconexiones)},
+             {QStringLiteral("outcome"), QString::fromLatin1(outcome)}});
+}
+
 // RUL_PING_TIEMPO and the clock fields from its row. Throws on any failure.
 Answer askServerTime(PingContext& ctx, std::chrono::seconds timeout) {
     ctx.gateway.callProcedure(QStringLiteral("RUL_PING_TIEMPO"), {}, timeout);
@@ -33,8 +47,10 @@ Answer askServerTime(PingContext& ctx, std::chrono::seconds timeout) {
 std::optional<PingResult> reconnect(PingContext& ctx, const std::function<void()>& beforeRefusal) {
     try {
         ctx.gateway.connect(odbcConnectionString(ctx.state, ctx.driver));
+        journalReconnection(ctx, "connected");
         return PingResult::Done;
     } catch (const login::DeskLoginRefused& refused) {
+        journalReconnection(ctx, "login_refused");
         beforeRefusal();
         if (!ctx.loginRefused) {
             ctx.endProgram();
@@ -51,6 +67,9 @@ PingResult RECONECTAR(PingContext& ctx, ReconnectionWindow& taqPing) {
     for (;;) {
         ++ctx.state.WReconexiones;
         if (ctx.state.WReconexiones > kMaxReconnections) {
+            journal(ctx, QStringLiteral("reconnection"),
+                    {{QStringLiteral("attempts"), QString::number(kMaxReconnections)},
+                     {QStringLiteral("outcome"), QStringLiteral("gave_up")}});
             ctx.endProgram();
             return PingResult::ProgramEnded;
         }
@@ -89,8 +108,10 @@ PingResult PING_TIEMPO(PingContext& ctx, ReconnectionWindow& taqPing) {
                 taqPing.closeReconnecting();
             return PingResult::Done;
         } catch (const std::exception&) {
-            if (++ctx.state.WErroresPing == 1)
+            if (++ctx.state.WErroresPing == 1) {
+                journalLinkLost(ctx, "ping");
                 taqPing.showReconnecting();
+            }
             if (const PingResult result = RECONECTAR(ctx, taqPing); result != PingResult::Done) return result;
         }
     }
@@ -110,6 +131,7 @@ PingResult PING_TAQUILLA(PingContext& ctx, SaleStatusLine& statusLine) {
             ctx.gateway.CIERRA_RS();
             return PingResult::Done;
         } catch (const std::exception&) {
+            journalLinkLost(ctx, "sale_screen");
             if (const PingResult result = RECONECTAR_TAQUILLA(ctx, statusLine); result != PingResult::Done)
                 return result;
         }

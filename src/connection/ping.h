@@ -21,6 +21,7 @@
 // middle (PING_TAQUILLA, RECONECTAR_TAQUILLA), and timer work must not start then.
 
 #include "connection/connection_strings.h"
+#include "connection/desk_journal.h"
 #include "connection/gateway.h"
 #include "connection/login.h"
 #include "connection/terminal_state.h"
@@ -64,6 +65,8 @@ struct PingContext {
     // A reconnection's desk login refused: tells the operator and ends the program or the
     // session (ProgramEnded or SessionEnded). Without it the program ends.
     std::function<PingResult(const login::DeskLoginRefused&)> loginRefused = {};
+    // Where a lost link and how its reconnection ended are written; none: nowhere.
+    DeskJournal* journal = nullptr;
 };
 
 inline const QString kReconnectionAttempt = QStringLiteral("Reconeccion Num =");

@@ -3,6 +3,7 @@
 // hands it to every window; tests build a fresh one over a FakePlatform. Nothing of it lives in
 // globals.
 
+#include "connection/desk_journal.h"
 #include "connection/installation_settings.h"
 #include "connection/terminal_state.h"
 #include "platform/platform.h"
@@ -27,6 +28,7 @@ struct Terminal {
     Platform& platform;
     const InstallationSettings settings;
     TerminalState state;
+    DeskJournal journal; // the desk's journal, in the platform's files, by the platform's clock
 
     std::unique_ptr<Gateway> gateway; // the one database connection, created by the login
     std::unique_ptr<Catalog> catalog; // the reference catalog, loaded by the login

@@ -39,6 +39,7 @@ PingContext pingContext(Terminal& terminal) {
             [&terminal](const login::DeskLoginRefused& refused) {
                 return endAfterRefusedLogin(terminal, refused.handling);
             },
+        .journal = &terminal.journal,
     };
 }
 

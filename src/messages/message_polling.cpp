@@ -16,6 +16,17 @@ struct PendingMessage {
     QString texto;
 };
 
+// The journal line of a bank message marked read: shown to the operator, or hidden from an
+// agency that is not shown messages.
+void journalMessageRead(Terminal& terminal, bool shown) {
+    const TerminalState& state = terminal.state;
+    terminal.journal.write(QStringLiteral("message_read"),
+                           {{QStringLiteral("number"), QString::number(qRound64(state.WMsgNumero))},
+                            {QStringLiteral("date"), state.WMsgFecha},
+                            {QStringLiteral("shown"), journalYesNo(shown)},
+                            {QStringLiteral("text"), state.WMsgTexto}});
+}
+
 // The numbers of the agency's pending messages (AS_CONSULTAR_MENSAJES_BANCA), in order.
 QList<qint64> pendingNumbers(Gateway& gateway, const QString& usuario) {
     gateway.CIERRA_RS();
@@ -67,9 +78,11 @@ void CONSULTA_MENSAJES(Terminal& terminal, const std::function<void()>& showTAQ2
             state.WMsgNumero = double(message.numero);
             if (hiding == 1) {
                 MARCA_LEIDO(terminal);
+                journalMessageRead(terminal, false);
             } else if (hiding == 0) {
                 const quint64 before = gateway.recordsetsOpened();
                 showTAQ22();
+                journalMessageRead(terminal, true);
                 if (terminal.platform.programEnd.ended()) return;
                 // A reply sent from the message replaced the shared recordset the poll walks:
                 // the poll ends there, and the messages left come at the next poll.

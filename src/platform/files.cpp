@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -85,6 +86,17 @@ QString LocalFiles::saveChosenFile(const QString& path, const QByteArray& bytes)
     return {};
 }
 
+bool LocalFiles::makeFolder(const QString& name) {
+    const QString path = paths_.local(name);
+    return !path.isEmpty() && QDir().mkpath(path);
+}
+
+QStringList LocalFiles::filesIn(const QString& folder) const {
+    const QString path = paths_.local(folder);
+    if (path.isEmpty()) return {};
+    return QDir(path).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
 std::unique_ptr<TextOutput> LocalFiles::openForAppend(const QString& name) {
     return open(name, QIODevice::WriteOnly | QIODevice::Append);
 }
@@ -129,6 +141,21 @@ QString FakeFiles::saveChosenFile(const QString& path, const QByteArray& bytes) 
     if (!saveFailure.isEmpty()) return saveFailure;
     files_[path] = bytes;
     return {};
+}
+
+bool FakeFiles::makeFolder(const QString&) {
+    return true;
+}
+
+QStringList FakeFiles::filesIn(const QString& folder) const {
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    QStringList names;
+    for (const auto& [name, content] : files_) {
+        if (!name.startsWith(prefix)) continue;
+        const QString rest = name.mid(prefix.size());
+        if (!rest.isEmpty() && !rest.contains(QLatin1Char('/'))) names.append(rest);
+    }
+    return names; // the map keeps them sorted
 }
 
 std::unique_ptr<TextOutput> FakeFiles::openForAppend(const QString& name) {

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QIODevice>
+#include <QStringList>
 #include <map>
 #include <memory>
 #include <optional>
@@ -49,6 +50,11 @@ public:
     // these bytes, whole or not at all: a file already there is replaced only once the new one
     // is complete. Returns an empty text when it was written, otherwise why not.
     virtual QString saveChosenFile(const QString& path, const QByteArray& bytes) = 0;
+    // Creates the folder and the folders above it; true when it exists afterwards.
+    virtual bool makeFolder(const QString& name) = 0;
+    // The names (without the folder) of the files directly in a folder, sorted; none when the
+    // folder does not exist.
+    virtual QStringList filesIn(const QString& folder) const = 0;
 
 protected:
     virtual std::unique_ptr<TextOutput> openForAppend(const QString& name) = 0;
@@ -62,6 +68,8 @@ public:
     std::unique_ptr<TextOutput> openForOutput(const QString& name) override;
     bool remove(const QString& name) override;
     QString saveChosenFile(const QString& path, const QByteArray& bytes) override;
+    bool makeFolder(const QString& name) override;
+    QStringList filesIn(const QString& folder) const override;
 
 protected:
     std::unique_ptr<TextOutput> openForAppend(const QString& name) override;
@@ -81,6 +89,10 @@ public:
     // Kept under the path like any other file; with `saveFailure` set nothing is kept and that
     // is the reason given.
     QString saveChosenFile(const QString& path, const QByteArray& bytes) override;
+    // Folders exist as soon as a file is named under them; this one always succeeds.
+    bool makeFolder(const QString& name) override;
+    // The files named "<folder>/<name>", with `folder` as the program wrote it.
+    QStringList filesIn(const QString& folder) const override;
 
     void add(const QString& name, const QByteArray& content = {}) { files_[name] = content; }
     QByteArray content(const QString& name) const;

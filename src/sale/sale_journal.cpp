@@ -69,12 +69,19 @@ bool settleSaleJournal(Terminal& terminal) {
             gateway.callProcedure(QStringLiteral("MA_TAQ_ANULAR_0904"),
                                   {Param::text(entry.WUsuario), Param::integer(entry.WTicket)});
             gateway.CIERRA_RS();
+            terminal.journal.write(QStringLiteral("doubt_settled"),
+                                   {{QStringLiteral("ticket"), QString::number(entry.WTicket)},
+                                    {QStringLiteral("outcome"), QStringLiteral("cancelled")}});
         } catch (const DbError& error) {
             gateway.CIERRA_RS();
             // The link failed: try again later. Otherwise the server refused (the ticket's draw
             // closed meanwhile, say): the ticket stands and asking again changes nothing, so the
             // operator is told and the desk sells on instead of asking before every sale.
             if (error.linkFailed() || gateway.isDead()) return false;
+            terminal.journal.write(QStringLiteral("doubt_settled"),
+                                   {{QStringLiteral("ticket"), QString::number(entry.WTicket)},
+                                    {QStringLiteral("outcome"), QStringLiteral("stands")},
+                                    {QStringLiteral("reason"), error.message()}});
             terminal.platform.messageBoxes.show({.text = ticketNotCancelledMessage(entry.WTicket, error.message()),
                                                  .title = {},
                                                  .icon = MessageIcon::Critical});

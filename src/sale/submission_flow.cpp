@@ -55,6 +55,17 @@ double roundedToCents(double amount) {
     return std::nearbyint(amount * 100) / 100;
 }
 
+// The journal line of a submission: its ticket, serial and total, and how it ended.
+void journalSubmission(Terminal& terminal, double total, const QString& outcome,
+                       std::vector<JournalField> more = {}) {
+    std::vector<JournalField> fields{{QStringLiteral("ticket"), QString::number(terminal.state.WTicket)},
+                                     {QStringLiteral("serial"), QString::number(terminal.state.WSerial)},
+                                     {QStringLiteral("total"), journalAmount(total)},
+                                     {QStringLiteral("outcome"), outcome}};
+    fields.insert(fields.end(), more.begin(), more.end());
+    terminal.journal.write(QStringLiteral("submission"), fields);
+}
+
 } // namespace
 
 SubmissionFlow::SubmissionFlow(Terminal& terminal, SaleScreen& screen, ChangeWindowOpener changeWindow)
@@ -94,6 +105,10 @@ SubmissionFlow::Ending SubmissionFlow::submit() {
         }
     }
     if (!numbered) {
+        terminal_.journal.write(QStringLiteral("submission"),
+                                {{QStringLiteral("total"), journalAmount(WTotal_)},
+                                 {QStringLiteral("outcome"), QStringLiteral("not_sent")},
+                                 {QStringLiteral("reason"), QStringLiteral("no_ticket_number")}});
         // Nothing was recorded: the same report as a failed validation.
         screen_.showStatusLine(avisos_envio::ErrorValidando);
         screen_.MUESTRA_AVISO(avisos_envio::ErrorValidando, 1);
@@ -157,6 +172,7 @@ SubmissionFlow::Ending SubmissionFlow::VALIDA_JUGADAS(const PreparedSubmission& 
     ValidationOutcome outcome = ValidationOutcome::NothingAccepted;
     PartialAnswer partial;
     bool journalCleared = false;
+    bool answered = false;
     try {
         gateway.CIERRA_RS();
         gateway.callProcedure(QStringLiteral("RULET_TAQ_VALIDA_JUGADAS_250801"),
@@ -164,6 +180,7 @@ SubmissionFlow::Ending SubmissionFlow::VALIDA_JUGADAS(const PreparedSubmission& 
                                Param::integer(state.WSerial), Param::smallInt(prepared.WNumJugadas),
                                Param::real(WTotal_), Param::text(prepared.CadenaJugadas)});
         // The server answered: the ticket is no longer in doubt, whatever the answer says.
+        answered = true;
         journalCleared = SaleJournal(terminal_.platform.files).remove({state.WUsuario, state.WTicket});
         screen_.hideNotice();
         Recordset& rs = gateway.rs();
@@ -180,6 +197,10 @@ SubmissionFlow::Ending SubmissionFlow::VALIDA_JUGADAS(const PreparedSubmission& 
         gateway.CIERRA_RS();
     } catch (const std::exception&) {
         gateway.CIERRA_RS();
+        // Unless the server answered, the ticket stays in doubt and is cancelled before the next
+        // sale (its "doubt_settled" line tells how that went).
+        journalSubmission(terminal_, WTotal_,
+                          answered ? QStringLiteral("answer_unreadable") : QStringLiteral("in_doubt"));
         screen_.showStatusLine(avisos_envio::ErrorValidando);
         screen_.MUESTRA_AVISO(avisos_envio::ErrorValidando, 1);
         return Ending::KeepTicket;
@@ -187,6 +208,7 @@ SubmissionFlow::Ending SubmissionFlow::VALIDA_JUGADAS(const PreparedSubmission& 
 
     switch (outcome) {
     case ValidationOutcome::NothingAccepted:
+        journalSubmission(terminal_, WTotal_, QStringLiteral("refused_no_room"));
         screen_.setPlayRows(markNothingAccepted(prepared.rows));
         screen_.showStatusLine(avisos_envio::SinCupoEstado);
         terminal_.platform.messageBoxes.show({.text = avisos_envio::SinCupoMensaje, .title = {}});
@@ -195,9 +217,12 @@ SubmissionFlow::Ending SubmissionFlow::VALIDA_JUGADAS(const PreparedSubmission& 
         screen_.MUESTRA_AVISO(avisos_envio::VentaCompletaAviso(state.WTicket), 0);
         screen_.showStatusLine(avisos_envio::VentaCompletaEstado(state.WTicket));
         WTotal_ = WTotVenta;
+        journalSubmission(terminal_, WTotal_, QStringLiteral("recorded"));
         EMITE_TICKET(journalCleared);
         return Ending::EmptyTicket;
     case ValidationOutcome::PartAccepted:
+        journalSubmission(terminal_, WTotal_, QStringLiteral("part_accepted"),
+                          {{QStringLiteral("accepted"), journalAmount(WTotVenta)}});
         break;
     }
     WTotal_ = partial.WTotal;
@@ -217,17 +242,24 @@ void SubmissionFlow::EMITE_TICKET(bool journalCleared) {
         QString message = avisos_impresion::TicketAnulado(state.WTicket);
         try {
             ANULA_TICKET();
+            std::vector<JournalField> why;
+            if (!journalCleared)
+                why.push_back({QStringLiteral("reason"), QStringLiteral("pending_file_not_cleared")});
+            journalSubmission(terminal_, WTotal_, QStringLiteral("cancelled_after_print_failure"), why);
         } catch (const std::exception&) {
             // The ticket stands on the server: never report it as cancelled. The journal cancels
             // it before the next sale.
             terminal_.gateway->CIERRA_RS();
             SaleJournal(terminal_.platform.files).add({state.WUsuario, state.WTicket});
             message = avisos_impresion::TicketNoAnulado(state.WTicket);
+            journalSubmission(terminal_, WTotal_, QStringLiteral("in_doubt"),
+                              {{QStringLiteral("reason"), QStringLiteral("print_failure_not_cancelled")}});
             screen_.MUESTRA_AVISO(message, 0);
         }
         terminal_.platform.messageBoxes.show({.text = message, .title = {}, .icon = MessageIcon::Critical});
         return;
     }
+    journalSubmission(terminal_, WTotal_, QStringLiteral("printed"));
     if (terminal_.catalog->settings.WControlEfectivo && changeWindow_)
         changeWindow_({.total = WTotal_, .WTicket = state.WTicket, .WSerial = state.WSerial});
 }

@@ -120,6 +120,7 @@ Listing list(const std::vector<PlayRead>& plays, const Catalog& catalog, const R
         staked += play.MONTO_jugado;
     }
     result.Text4 = Format(staked, kAmount, regional);
+    result.staked = staked;
     return result;
 }
 

@@ -70,6 +70,7 @@ extern const QStringList kGridHeader;
 struct Listing {
     QString Text2, Text3, Text4;
     std::vector<QStringList> grid; // 4 cells a row
+    double staked = 0;             // what Text4 shows
 };
 Listing list(const std::vector<PlayRead>& plays, const Catalog& catalog, const Regional& regional);
 

@@ -115,6 +115,7 @@ Lookup evaluate(const std::vector<PlayRead>& plays, const LookupContext& context
     result.Text4 = Format(prizes, kAmount, context.regional);
     result.Text9 = Format(tax, QStringLiteral("###,###,##0.00"), context.regional);
     result.Text10 = Format(prizes - tax, kAmount, context.regional);
+    result.netPrize = prizes - tax;
 
     const QDate sold = QDate::fromString(result.ticketDate, QStringLiteral("yyyyMMdd"));
     const QDate today = QDate::fromString(context.WFechaServ, QStringLiteral("dd/MM/yyyy"));

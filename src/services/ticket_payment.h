@@ -68,6 +68,7 @@ struct Lookup {
     QString Text2, Text3, Text4, Text9, Text10;
     std::vector<QStringList> grid; // one row per prized play, 6 cells
     QString paymentStamp;
+    double netPrize = 0; // what Text10 shows
 };
 
 struct LookupContext {

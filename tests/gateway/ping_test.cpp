@@ -3,8 +3,11 @@
 
 #include "gateway_server_fixture.h"
 
+#include "connection/desk_journal.h"
 #include "connection/ping.h"
 #include "connection/windows/TaqPing.h"
+#include "platform/fake_clock.h"
+#include "platform/files.h"
 
 #include <QApplication>
 
@@ -225,6 +228,43 @@ TEST_F(PingTest, ARefusedLoginOnTheNewConnectionIsNotALostLink) {
     central.start();
     EXPECT_EQ(PING_TAQUILLA(ctx, statusLine), PingResult::ProgramEnded);
     EXPECT_EQ(ends, 1);
+}
+
+// The desk journal: a lost link and how its reconnection ended, one line each, not one per
+// failed attempt.
+TEST_F(PingTest, TheDeskJournalHoldsEachLostLinkAndHowItEnded) {
+    FakeFiles files;
+    FakeClock clock;
+    DeskJournal journal(files, clock);
+    ctx.journal = &journal;
+    const auto lines = [&] {
+        QStringList events;
+        for (const QByteArray& line : files.content(DeskJournal::fileName(clock.now().date())).split('\n'))
+            if (!line.isEmpty()) events << QString::fromUtf8(line.mid(20));
+        files.remove(DeskJournal::fileName(clock.now().date()));
+        return events;
+    };
+
+    central.stop();
+    onPause = [this] {
+        if (pauses.size() == 3) central.start();
+    };
+    ASSERT_EQ(PING_TAQUILLA(ctx, statusLine), PingResult::Done);
+    EXPECT_EQ(lines(),
+              (QStringList{"link_lost check=sale_screen", "reconnection attempt=3 outcome=connected"}));
+
+    gateway.setSessionLogin({});
+    gateway.connect(odbcConnectionString(state, driver));
+    serverAnswersLogin(login::LoginVerdict::WrongPassword);
+    central.stop();
+    central.start();
+    EXPECT_EQ(PING_TIEMPO(ctx, taqPing), PingResult::SessionEnded);
+    EXPECT_EQ(lines(), (QStringList{"link_lost check=ping", "reconnection attempt=1 outcome=login_refused"}));
+
+    gateway.setSessionLogin({});
+    central.stop();
+    EXPECT_EQ(PING_TIEMPO(ctx, taqPing), PingResult::ProgramEnded);
+    EXPECT_EQ(lines(), (QStringList{"link_lost check=ping", "reconnection attempts=6 outcome=gave_up"}));
 }
 
 TEST_F(PingTest, ClosingTaqPingByHandEndsTheProgram) {

@@ -211,6 +211,42 @@ TEST_F(LoginWindow, MasterCodeMarksAnAcceptedLoginPrivileged) {
     EXPECT_TRUE(d->terminal.state.WPrivilegiado);
 }
 
+// The desk journal: every login, refused or accepted, and how each session ended; never the
+// password typed, the login codes or the database password.
+TEST_F(LoginWindow, TheDeskJournalHoldsLoginsAndLogoutsButNoPasswordOrCode) {
+    bind(demo::kDiskSerial1, demo::kUser1);
+    InstallationSettings settings = deskSettings();
+    settings.secondCode = QStringLiteral("K9");
+    settings.secondCodePrefix = QStringLiteral("0001");
+    auto d = desk(settings);
+    A00_LOGIN* login = d->connect(user1, QStringLiteral("NOESLACLAVE"));
+    Desk::press(*login, user1, password1);
+    ASSERT_TRUE(d->loggedIn());
+    for (const QString& code : {q(demo::kMasterCode), QStringLiteral("K9")}) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the last login window goes
+        d->terminal.state.WEnLogin = true;
+        d->connect(user1, code);
+        ASSERT_TRUE(d->loggedIn()) << code.toStdString();
+        EXPECT_TRUE(d->terminal.state.WPrivilegiado);
+    }
+    d->frame.close();
+
+    const QString day =
+        QString::fromUtf8(d->fake.files.content(DeskJournal::fileName(d->fake.clock.now().date())));
+    QStringList events;
+    for (const QString& line : day.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        events << line.mid(20); // without the timestamp
+    const QString accepted =
+        QStringLiteral("login user=00010101 desk=1 vendor=\"AGENCIA LA FORTUNA\" privileged=%1");
+    EXPECT_EQ(events, (QStringList{"login_failed user=00010101 reason=wrong_password", accepted.arg("no"),
+                                   "logout user=00010101 reason=new_login", accepted.arg("yes"),
+                                   "logout user=00010101 reason=new_login", accepted.arg("yes"),
+                                   "logout user=00010101 reason=exit"}));
+    for (const QString& secret : {password1, QStringLiteral("NOESLACLAVE"), q(demo::kMasterCode),
+                                  QStringLiteral("K9"), q(demo::kTerminalPassword)})
+        EXPECT_FALSE(day.contains(secret, Qt::CaseInsensitive)) << secret.toStdString();
+}
+
 TEST_F(LoginWindow, VendorStatusAndForeignBindings) {
     struct Case {
         std::function<void(LoginWindow&)> arrange;

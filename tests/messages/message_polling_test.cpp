@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -85,6 +86,35 @@ TEST_F(MessagePolling, TheStopMarkEndsTheProgramAfterMarkingRead) {
     EXPECT_TRUE(fake.programEnd.ended());
     EXPECT_EQ(shown.size(), 2u);
     EXPECT_EQ(readMarks(), QStringList({"1", "1", "0"}));
+}
+
+// Each message marked read leaves a line in the desk journal, its text on that one line.
+TEST_F(MessagePolling, MessagesReadLeaveTheirLinesInTheDeskJournal) {
+    const std::int64_t shownMessage = bankMessage("LINEA 1\nLINEA 2");
+    ASSERT_EQ(poll().size(), 1u);
+    const std::int64_t unseen = bankMessage("UNO");
+    central.admin().setVendorDeactivated("000101", true);
+    EXPECT_TRUE(poll().empty());
+
+    const QStringList lines =
+        QString::fromUtf8(fake.files.content(DeskJournal::fileName(fake.clock.now().date())))
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << lines.join('|').toStdString();
+    const QRegularExpression line(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d message_read "
+                       "number=(\\d+) date=(\"[^\"]*\"|\\S+) shown=(yes|no) text=(.*)$"));
+    const struct {
+        std::int64_t number;
+        const char* shown;
+        const char* text;
+    } expected[] = {{shownMessage, "yes", "\"LINEA 1 LINEA 2\""}, {unseen, "no", "UNO"}};
+    for (int i = 0; i < 2; ++i) {
+        const QRegularExpressionMatch m = line.match(lines[i]);
+        ASSERT_TRUE(m.hasMatch()) << lines[i].toStdString();
+        EXPECT_EQ(m.captured(1).toLongLong(), expected[i].number);
+        EXPECT_EQ(m.captured(3), expected[i].shown);
+        EXPECT_EQ(m.captured(4), expected[i].text);
+    }
 }
 
 TEST_F(MessagePolling, AFailureEndsThePollQuietly) {

@@ -77,6 +77,9 @@ set_system_clock=false
 [printing]
 ticket_code=ESCPOS
 
+[journal]
+keep_days=30
+
 [regional]
 thousands_separator=,
 decimal_separator="."
@@ -106,6 +109,7 @@ month_names=Jan,Feb,Mar,Apr,May,Jun,Jul,Aug,Sep,Oct,Nov,Dec
     EXPECT_EQ(settings.paths, paths);
     EXPECT_FALSE(settings.setSystemClock);
     EXPECT_EQ(settings.textTicketCode, TextTicketCode::EscPos);
+    EXPECT_EQ(settings.journalKeepDays, 30);
     EXPECT_EQ(settings.regional.thousandsSeparator, ",");
     EXPECT_EQ(settings.regional.decimalSeparator, ".");
     EXPECT_EQ(settings.regional.amMarker, "AM");
@@ -124,6 +128,7 @@ TEST_F(InstallationSettingsTest, MissingFileGivesDefaultsUnlessNamedOnTheCommand
     EXPECT_EQ(settings.encryption, Encryption::Request);
     EXPECT_TRUE(settings.setSystemClock);
     EXPECT_EQ(settings.textTicketCode, TextTicketCode::Off);
+    EXPECT_EQ(settings.journalKeepDays, 90);
     expectVenezuelanSpanish(settings.regional);
     EXPECT_FALSE(settings.paths.drives.value("C").isEmpty());
 
@@ -167,6 +172,8 @@ TEST_F(InstallationSettingsTest, RefusesValuesOutOfRange) {
         "[server]\nlookup_url=lookup.example.net\n",
         "[clock]\nset_system_clock=sometimes\n",
         "[printing]\nticket_code=qr\n",
+        "[journal]\nkeep_days=0\n",
+        "[journal]\nkeep_days=ninety\n",
         "[regional]\nday_names=lunes,martes\n",
         "[regional]\nmonth_names=enero\n",
     };
@@ -187,6 +194,7 @@ TEST_F(InstallationSettingsTest, TheDocumentedExampleLoads) {
     EXPECT_EQ(settings.paths.devices.value("LPT1"), "/dev/usb/lp0");
     EXPECT_FALSE(settings.setSystemClock);
     EXPECT_EQ(settings.textTicketCode, TextTicketCode::Off);
+    EXPECT_EQ(settings.journalKeepDays, 90);
     expectVenezuelanSpanish(settings.regional);
 }
 

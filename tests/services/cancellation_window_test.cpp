@@ -52,6 +52,15 @@ TEST_F(CancellationWindow, WithinTheMinutesTheTicketIsListedAndCancelled) {
     EXPECT_EQ(serverText("SELECT STATUS_TICKET FROM JUGADAS WHERE NUMERO_TICKET = 9101"), "1");
 }
 
+TEST_F(CancellationWindow, ACancellationLeavesItsLineInTheDeskJournal) {
+    auto w = openAt(QTime(10, 5));
+    enter(w->Text1, "9101");
+    ASSERT_TRUE(w->ACTUALIZAR->isVisible()) << messages().join('|').toStdString();
+    w->ACTUALIZAR->click();
+    const QByteArray day = t.fake.files.content(DeskJournal::fileName(t.fake.clock.now().date()));
+    EXPECT_EQ(day.mid(20).toStdString(), "cancellation ticket=9101 total=150.00 outcome=cancelled\n");
+}
+
 TEST_F(CancellationWindow, Refusals) {
     write(play(9102, "20261210", "LA12", "05", 100));                   // an earlier day
     write(play(9103, "20261211", "LA12", "05", 100, 0, 0, "00010102")); // another desk

@@ -62,6 +62,8 @@ TEST_F(DuplicationWindow, AnotherDesksTicketMovedToTheNextDrawWithANewAmount) {
     EXPECT_EQ(row[PlayColumn::Requested], "2,5");
     EXPECT_EQ(row[PlayColumn::Shown], "2,50");
     EXPECT_EQ(row[PlayColumn::Description], "LOTTO ACTIVO");
+    EXPECT_EQ(t.fake.files.content(DeskJournal::fileName(t.fake.clock.now().date())).mid(20).toStdString(),
+              "duplication from_ticket=9401 plays=1\n");
 }
 
 TEST_F(DuplicationWindow, NextDrawRefusedWhenNothingCanMove) {

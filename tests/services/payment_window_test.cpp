@@ -55,6 +55,22 @@ TEST_F(PaymentWindow, PaysThePrizedPlaysOnceAndRefusesASecondPayment) {
     EXPECT_EQ(statusLines.size(), 1);
 }
 
+// The desk journal holds one line per payment, with the prize paid; a refused lookup pays
+// nothing and writes nothing.
+TEST_F(PaymentWindow, APaymentLeavesItsLineInTheDeskJournal) {
+    write(play(9011, "20261210", "LA12", "05", 100, 3000, 2, "00010101", 1));
+    write(play(9011, "20261210", "LA16", "07", 50, 450.5, 2, "00010101", 2));
+    auto w = open();
+    lookUp(*w, "01", "9011", "78"); // another serial: refused
+    lookUp(*w, "01", "9011");
+    ASSERT_TRUE(w->ACTUALIZAR->isVisible()) << messages().join('|').toStdString();
+    w->ACTUALIZAR->click();
+
+    const QByteArray day = t.fake.files.content(DeskJournal::fileName(t.fake.clock.now().date()));
+    EXPECT_EQ(day.mid(20).toStdString(),
+              "payment ticket=9011 user=00010101 selling_desk=01 date=20261210 prize=3450.50 outcome=paid\n");
+}
+
 TEST_F(PaymentWindow, AnotherDeskOfTheAgencyIsReadAndPaidFromThisDesk) {
     write(play(9002, "20261210", "LA12", "05", 100, 3000, 2, "00010107"));
     auto w = open();

@@ -4,6 +4,7 @@
 
 #include "sale_fixture.h"
 
+#include "connection/desk_journal.h"
 #include "sale/sale_journal.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +80,31 @@ TEST(SaleJournal, ATicketRecordedWhoseAnswerWasLostIsCancelledBeforeTheNextSale)
     ASSERT_GE(cancelled, 0);
     EXPECT_EQ(lineOf(log, Cancellation, cancelled + 1), -1);
     EXPECT_LT(cancelled, lineOf(log, Validation, lineOf(log, Validation) + 1)); // before the new ticket
+}
+
+// The desk journal tells the story: the ticket left in doubt, how the next sale settled it.
+TEST(SaleJournal, TheDeskJournalShowsATicketLeftInDoubtAndHowItWasSettled) {
+    SaleFixture f;
+    qint32 lost = 0;
+    {
+        const LostAnswer lostAnswer(f.central.engine().registry());
+        f.screen.addPlay(1, LA12, "05", "05", 100);
+        f.flow.IMPRIME_TICKET();
+        lost = f.terminal.state.WTicket;
+    }
+    f.flow.IMPRIME_TICKET();
+    const qint32 sold = f.terminal.state.WTicket;
+
+    const QByteArray day =
+        f.files.readAll(DeskJournal::fileName(f.platform.clock.now().date())).value_or(QByteArray());
+    QStringList lines;
+    for (const QByteArray& line : day.split('\n'))
+        if (!line.isEmpty()) lines << QString::fromUtf8(line.mid(20)); // without the timestamp
+    const QString submission = QStringLiteral("submission ticket=%1 serial=4321 total=100.00 outcome=%2");
+    EXPECT_EQ(lines,
+              (QStringList{submission.arg(lost).arg("in_doubt"),
+                           QStringLiteral("doubt_settled ticket=%1 outcome=cancelled").arg(lost),
+                           submission.arg(sold).arg("recorded"), submission.arg(sold).arg("printed")}));
 }
 
 TEST(SaleJournal, TicketsWhoseAnswerArrivedAreNeverCancelled) {

@@ -37,6 +37,27 @@ namespace {
 // 5200 x 4000 twips.
 constexpr QSize kWindowSize(347, 267);
 
+// The desk journal's name of a login the central server did not accept.
+QString refusalName(login::LoginVerdict verdict) {
+    switch (verdict) {
+    case login::LoginVerdict::UnknownUser:
+        return QStringLiteral("unknown_user");
+    case login::LoginVerdict::WrongPassword:
+        return QStringLiteral("wrong_password");
+    case login::LoginVerdict::Suspended:
+        return QStringLiteral("suspended");
+    case login::LoginVerdict::UserBoundElsewhere:
+        return QStringLiteral("user_bound_elsewhere");
+    case login::LoginVerdict::MachineBoundToOther:
+        return QStringLiteral("machine_bound_to_other");
+    case login::LoginVerdict::NotBound:
+        return QStringLiteral("machine_bound_now");
+    case login::LoginVerdict::Accepted:
+        break;
+    }
+    return QStringLiteral("accepted");
+}
+
 // The hourglass pointer for as long as it lives.
 struct WaitCursor {
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -256,6 +277,9 @@ void A00_LOGIN::ENTER_Click() {
                                           {.progress = [this](const QString& text) { setLabel(text); },
                                            .processEvents = [] { QCoreApplication::processEvents(); }});
     if (!connected) {
+        terminal_.journal.write(QStringLiteral("login_failed"),
+                                {{QStringLiteral("user"), s.WUsuario},
+                                 {QStringLiteral("reason"), QStringLiteral("no_connection")}});
         terminal_.platform.messageBoxes.show(
             {.text = login::kErrorConeccion, .title = {}, .icon = MessageIcon::Critical});
         endProgram();
@@ -310,6 +334,10 @@ bool A00_LOGIN::CONTROL_LOGIN() {
         field->clear();
         field->setFocus();
     }
+    if (handling.end != login::VerdictEnd::GoOn)
+        terminal_.journal.write(QStringLiteral("login_failed"),
+                                {{QStringLiteral("user"), USUARIO->text()},
+                                 {QStringLiteral("reason"), refusalName(check.verdict)}});
     switch (handling.end) {
     case login::VerdictEnd::EndProgram:
         endProgram();
@@ -362,6 +390,8 @@ bool A00_LOGIN::CONTROL_VERSION() {
 }
 
 void A00_LOGIN::finishLogin() {
+    const TerminalState& s = terminal_.state;
+    terminal_.journal.login(s.WUsuario, s.WCaja, s.WNombreVendedor, s.WPrivilegiado);
     QString& puerto = terminal_.catalog->settings.WPuerto;
     if (puerto.contains(QLatin1String("XX"))) puerto = QStringLiteral("wwTICKET.TXT");
     frame_.Timer1->setEnabled(true);

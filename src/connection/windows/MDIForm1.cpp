@@ -301,6 +301,7 @@ void MDIForm1::closeSession() {
         return;
     }
     area_->closeAllSubWindows();
+    terminal_.journal.logout(QStringLiteral("session_ended"));
     if (terminal_.gateway) {
         terminal_.gateway->setSessionLogin({});
         terminal_.gateway->disconnect();
@@ -318,6 +319,7 @@ void MDIForm1::closeEvent(QCloseEvent* event) {
     event->accept();
     if (leaving_) return;
     leaving_ = true;
+    terminal_.journal.logout(QStringLiteral("exit"));
     if (terminal_.gateway) terminal_.gateway->disconnect();
     terminal_.gateway.reset();
     terminal_.platform.programEnd.end();

@@ -202,7 +202,7 @@ void A04_PAGA::CONSULTA_PAGO(qint32 ticket, const QString& deskUser, const QStri
         showMessage(*refusal);
         return;
     }
-    payable_ = Payable{deskUser, sellingDesk, ticket, lookup.ticketDate};
+    payable_ = Payable{deskUser, sellingDesk, ticket, lookup.ticketDate, lookup.netPrize};
     ACTUALIZAR->setVisible(true);
 }
 
@@ -233,13 +233,24 @@ void A04_PAGA::ACTUALIZAR_Click() {
     } catch (const std::exception& error) {
         unsetCursor();
         gateway.CIERRA_RS();
+        journalPayment(paid, QStringLiteral("failed"), QString::fromStdString(error.what()));
         hidePayment();
         showMessage(callFailed(payment::kPaymentFailed, QString::fromStdString(error.what())));
         return;
     }
     unsetCursor();
+    journalPayment(paid, QStringLiteral("paid"));
     statusLine_(payment::paidStatusLine(paid.ticket));
     closeWindow();
+}
+
+void A04_PAGA::journalPayment(const Payable& paid, const QString& outcome, const QString& reason) {
+    std::vector<JournalField> fields{
+        {QStringLiteral("ticket"), QString::number(paid.ticket)}, {QStringLiteral("user"), paid.deskUser},
+        {QStringLiteral("selling_desk"), paid.sellingDesk},       {QStringLiteral("date"), paid.ticketDate},
+        {QStringLiteral("prize"), journalAmount(paid.prize)},     {QStringLiteral("outcome"), outcome}};
+    if (!reason.isEmpty()) fields.push_back({QStringLiteral("reason"), reason});
+    terminal_.journal.write(QStringLiteral("payment"), fields);
 }
 
 void A04_PAGA::LIMPIA_PAGO() {

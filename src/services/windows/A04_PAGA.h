@@ -51,10 +51,12 @@ private:
         QString sellingDesk;
         qint32 ticket = 0;
         QString ticketDate;
+        double prize = 0;
     };
 
     void CONSULTA_PAGO(qint32 ticket, const QString& deskUser, const QString& sellingDesk);
     void LIMPIA_PAGO();
+    void journalPayment(const Payable& paid, const QString& outcome, const QString& reason = {});
     void hidePayment();
     void showLookup(const payment::Lookup& lookup);
 

@@ -158,6 +158,7 @@ void A05_ANULA::LISTA_ANULACION(qint32 ticket) {
     Text4->setText(listing.Text4);
     gateway.CIERRA_RS();
     listed_ = ticket;
+    listedTotal_ = listing.staked;
     ACTUALIZAR->setVisible(true);
     ACTUALIZAR->setFocus();
     unsetCursor();
@@ -176,11 +177,20 @@ void A05_ANULA::ACTUALIZAR_Click() {
     } catch (const std::exception& error) {
         unsetCursor();
         gateway.CIERRA_RS();
+        terminal_.journal.write(QStringLiteral("cancellation"),
+                                {{QStringLiteral("ticket"), QString::number(ticket)},
+                                 {QStringLiteral("total"), journalAmount(listedTotal_)},
+                                 {QStringLiteral("outcome"), QStringLiteral("failed")},
+                                 {QStringLiteral("reason"), QString::fromStdString(error.what())}});
         ACTUALIZAR->setVisible(false);
         listed_.reset();
         showMessage(callFailed(cancellation::kCancelFailed, QString::fromStdString(error.what())));
         return;
     }
+    terminal_.journal.write(QStringLiteral("cancellation"),
+                            {{QStringLiteral("ticket"), QString::number(ticket)},
+                             {QStringLiteral("total"), journalAmount(listedTotal_)},
+                             {QStringLiteral("outcome"), QStringLiteral("cancelled")}});
     ACTUALIZAR->setVisible(false);
     Text1->clear();
     LIMPIA_ANULACION();

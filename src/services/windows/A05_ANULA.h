@@ -44,6 +44,7 @@ private:
     QString today_;
     int activationMinute_ = 0;
     std::optional<qint32> listed_; // the ticket whose plays are listed
+    double listedTotal_ = 0;       // and their total, for the desk journal
 };
 
 } // namespace zentavo

@@ -292,6 +292,10 @@ void A32_DUPLICA::PROCESA_Click() {
         selectAll(Textm);
         return;
     }
+    // WTicket is the ticket looked up, whose plays were copied.
+    terminal_.journal.write(QStringLiteral("duplication"),
+                            {{QStringLiteral("from_ticket"), QString::number(terminal_.state.WTicket)},
+                             {QStringLiteral("plays"), QString::number(exchange_.WDupCantidad())}});
     closeWindow();
 }
 
