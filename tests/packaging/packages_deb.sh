@@ -1,0 +1,192 @@
+#!/usr/bin/env bash
+# packages_deb.sh BUILD_DIR VERSION
+# Makes the Debian packages of BUILD_DIR with cpack into a temporary folder, unpacks them with
+# dpkg-deb, runs both programs from the unpacked tree, starts the server the way its systemd
+# unit does with the settings file its postinst writes, and has lintian check both packages.
+set -euo pipefail
+build=$1
+version=$2
+deb_version=$version-1
+
+work=$(mktemp -d)
+server_pid=
+cleanup() {
+    [ -z "$server_pid" ] || kill "$server_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# --- Build ----------------------------------------------------------------------------------
+started=$SECONDS
+if ! cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1; then
+    cat "$work/cpack.log" >&2
+    echo "FAIL: cpack" >&2
+    exit 1
+fi
+echo "cpack: $((SECONDS - started)) s"
+
+arch=$(dpkg --print-architecture)
+desk_deb=$work/out/zentavo_${deb_version}_$arch.deb
+server_deb=$work/out/zentavo-banca_${deb_version}_$arch.deb
+for deb in "$desk_deb" "$server_deb"; do
+    [ -f "$deb" ] || { ls -l "$work/out" >&2; echo "FAIL: no $(basename "$deb")" >&2; exit 1; }
+done
+
+# --- Control fields -------------------------------------------------------------------------
+# package  field  text the field must hold
+fields=(
+    "$desk_deb    Package zentavo"
+    "$desk_deb    Version $deb_version"
+    "$desk_deb    Depends libqt6widgets6"
+    "$desk_deb    Depends libodbc2"
+    "$desk_deb    Depends tdsodbc"
+    "$server_deb  Package zentavo-banca"
+    "$server_deb  Depends libsqlite3-0"
+    "$server_deb  Depends libssl3"
+    "$server_deb  Depends adduser"
+)
+for row in "${fields[@]}"; do
+    read -r deb field text <<<"$row"
+    value=$(dpkg-deb -f "$deb" "$field")
+    [[ "$value" == *"$text"* ]] || fail "$(basename "$deb"): $field is '$value', without '$text'"
+done
+# The terminal's package carries nothing of the server's and the other way round.
+if dpkg-deb -f "$server_deb" Depends | grep -q libqt6; then fail "zentavo-banca depends on Qt"; fi
+
+# --- Files ----------------------------------------------------------------------------------
+# package  path  mode  (every file root:root)
+files=(
+    "zentavo        ./usr/bin/zentavo                                            -rwxr-xr-x"
+    "zentavo        ./usr/share/applications/zentavo.desktop                      -rw-r--r--"
+    "zentavo        ./usr/share/icons/hicolor/scalable/apps/zentavo.svg           -rw-r--r--"
+    "zentavo        ./usr/share/man/man1/zentavo.1.gz                             -rw-r--r--"
+    "zentavo        ./usr/share/doc/zentavo/examples/zentavo.example.ini          -rw-r--r--"
+    "zentavo        ./usr/share/doc/zentavo/copyright                             -rw-r--r--"
+    "zentavo        ./usr/share/doc/zentavo/changelog.Debian.gz                   -rw-r--r--"
+    "zentavo-banca  ./usr/sbin/zentavo-banca                                      -rwxr-xr-x"
+    "zentavo-banca  ./usr/lib/systemd/system/zentavo-banca.service                -rw-r--r--"
+    "zentavo-banca  ./etc/default/zentavo-banca                                   -rw-r--r--"
+    "zentavo-banca  ./usr/share/man/man8/zentavo-banca.8.gz                       -rw-r--r--"
+    "zentavo-banca  ./usr/share/doc/zentavo-banca/examples/zentavo-banca.example.ini -rw-r--r--"
+    "zentavo-banca  ./usr/share/doc/zentavo-banca/copyright                       -rw-r--r--"
+    "zentavo-banca  ./usr/share/doc/zentavo-banca/changelog.Debian.gz             -rw-r--r--"
+)
+dpkg-deb -c "$desk_deb" >"$work/zentavo.list"
+dpkg-deb -c "$server_deb" >"$work/zentavo-banca.list"
+for row in "${files[@]}"; do
+    read -r package path mode <<<"$row"
+    line=$(awk -v p="$path" '$6 == p' "$work/$package.list")
+    if [ -z "$line" ]; then
+        fail "$package has no $path"
+        continue
+    fi
+    read -r got_mode owner _ <<<"$line"
+    [ "$got_mode" = "$mode" ] || fail "$package: $path has mode $got_mode, not $mode"
+    [ "$owner" = "root/root" ] || fail "$package: $path belongs to $owner"
+done
+# The settings file is the postinst's, made with fresh passwords: never a file of the package.
+if grep -q 'zentavo-banca.ini$' "$work/zentavo-banca.list"; then fail "zentavo-banca ships /etc/zentavo-banca.ini"; fi
+
+root=$work/root
+dpkg-deb -x "$desk_deb" "$root"
+dpkg-deb -x "$server_deb" "$root"
+dpkg-deb -e "$server_deb" "$work/control"
+for binary in usr/bin/zentavo usr/sbin/zentavo-banca; do
+    file "$root/$binary" | grep -q ', stripped' || fail "$binary is not stripped"
+done
+[ "$(cat "$work/control/conffiles")" = /etc/default/zentavo-banca ] || fail "conffiles: $(cat "$work/control/conffiles")"
+for script in postinst prerm postrm; do
+    [ -x "$work/control/$script" ] || fail "no executable $script"
+    sh -n "$work/control/$script" || fail "$script is not a valid shell script"
+done
+
+# --- The programs, from the unpacked tree -----------------------------------------------------
+for row in "usr/bin/zentavo zentavo" "usr/sbin/zentavo-banca zentavo-banca"; do
+    read -r binary name <<<"$row"
+    if ! output=$("$root/$binary" --version 2>&1); then
+        fail "$binary --version failed: $output"
+    elif [ "$output" != "$name $version" ]; then
+        fail "$binary --version printed '$output', not '$name $version'"
+    fi
+done
+
+# The server as its unit starts it: the unit's command line, the options of /etc/default, and
+# the settings file made by the postinst (its own functions, run here), each moved into the
+# temporary folder; any free port instead of 1433.
+unit=$root/usr/lib/systemd/system/zentavo-banca.service
+settings=$work/zentavo-banca.ini
+data=$work/lib
+(
+    umask 077
+    eval "$(sed -n '/^random_password() {/,/^}/p; /^write_settings() {/,/^}/p' "$work/control/postinst")"
+    write_settings >"$settings"
+)
+grep -q '^terminal_password = [0-9a-f]\{48\}$' "$settings" || fail "postinst settings: no random terminal password"
+passwords=$(sed -n 's/^[a-z]*_password = //p' "$settings" | sort -u | wc -l)
+[ "$passwords" = 2 ] || fail "postinst settings: the two passwords are not two different ones"
+options=$(ZENTAVO_BANCA_OPTIONS= && . "$root/etc/default/zentavo-banca" && echo "$ZENTAVO_BANCA_OPTIONS")
+command_line=$(sed -n 's/^ExecStart=//p' "$unit")
+command_line=${command_line//\/usr\/sbin\//$root/usr/sbin/}
+command_line=${command_line//\/etc\/zentavo-banca.ini/$settings}
+command_line=${command_line//\/var\/lib\/zentavo-banca/$data}
+command_line=${command_line//\$ZENTAVO_BANCA_OPTIONS/$options}
+command_line=$(sed 's/--port [0-9]*/--port 0/' <<<"$command_line")
+read -ra server <<<"$command_line"
+mkdir -m 0750 "$data"
+"${server[@]}" >"$work/server.log" 2>&1 &
+server_pid=$!
+for _ in $(seq 100); do
+    grep -q 'listening on 127.0.0.1 port' "$work/server.log" && break
+    kill -0 "$server_pid" 2>/dev/null || break
+    sleep 0.1
+done
+if grep -q 'listening on 127.0.0.1 port' "$work/server.log"; then
+    # A house command beside the running server, on the databases it made.
+    check=$("$root/usr/sbin/zentavo-banca" --config "$settings" --data "$data" check 2>&1) ||
+        fail "check beside the running server: $check"
+    [ "$(grep -c ': ok$' <<<"$check")" = 2 ] || fail "check: $check"
+    kill -TERM "$server_pid"
+    wait "$server_pid" || fail "the server did not end cleanly on SIGTERM"
+else
+    fail "the server as its unit starts it did not listen: $(cat "$work/server.log")"
+fi
+server_pid=
+
+# The example settings shipped with the server are a file it accepts.
+cp "$root/usr/share/doc/zentavo-banca/examples/zentavo-banca.example.ini" "$work/example.ini"
+chmod 600 "$work/example.ini"
+"$root/usr/sbin/zentavo-banca" --config "$work/example.ini" --data "$work/example-data" --port 0 \
+    >"$work/example.log" 2>&1 &
+server_pid=$!
+for _ in $(seq 100); do
+    grep -q 'listening on' "$work/example.log" && break
+    kill -0 "$server_pid" 2>/dev/null || break
+    sleep 0.1
+done
+grep -q 'listening on' "$work/example.log" || fail "the example settings: $(cat "$work/example.log")"
+kill -TERM "$server_pid" 2>/dev/null || true
+wait "$server_pid" || true
+server_pid=
+
+# --- lintian --------------------------------------------------------------------------------
+# Tags left out, each inherent to these packages:
+#   no-manual-page / binary-without-manpage do not apply; nothing suppressed so far.
+suppressed=()
+started=$SECONDS
+if ! lintian --fail-on error --no-tag-display-limit ${suppressed[@]+--suppress-tags "$(IFS=,; echo "${suppressed[*]}")"} \
+        "$desk_deb" "$server_deb" >"$work/lintian.log" 2>&1; then
+    fail "lintian reports errors"
+fi
+cat "$work/lintian.log"
+echo "lintian: $((SECONDS - started)) s"
+
+if ((failures > 0)); then
+    echo "$failures failures" >&2
+    exit 1
+fi
+echo "packages ok: $(basename "$desk_deb") $(basename "$server_deb")"
