@@ -115,6 +115,13 @@ for row in "usr/bin/zentavo zentavo" "usr/sbin/zentavo-banca zentavo-banca"; do
     fi
 done
 
+# The unit's keys as systemd reads them: a misspelt hardening key would be ignored in silence.
+mkdir "$work/unit"
+sed "s|^ExecStart=/usr/sbin/|ExecStart=$root/usr/sbin/|" "$root/usr/lib/systemd/system/zentavo-banca.service" \
+    >"$work/unit/zentavo-banca.service"
+verify=$(systemd-analyze verify --man=no "$work/unit/zentavo-banca.service" 2>&1) || fail "systemd-analyze: $verify"
+[ -z "$verify" ] || fail "systemd-analyze: $verify"
+
 # The server as its unit starts it: the unit's command line, the options of /etc/default, and
 # the settings file made by the postinst (its own functions, run here), each moved into the
 # temporary folder; any free port instead of 1433.
@@ -174,11 +181,11 @@ wait "$server_pid" || true
 server_pid=
 
 # --- lintian --------------------------------------------------------------------------------
-# Tags left out, each inherent to these packages:
-#   no-manual-page / binary-without-manpage do not apply; nothing suppressed so far.
-suppressed=()
+# Left out, with the reason:
+#   initial-upload-closes-no-bugs  the packages are the house's own, never uploaded to Debian:
+#                                  their changelog has no Debian bug to close.
 started=$SECONDS
-if ! lintian --fail-on error --no-tag-display-limit ${suppressed[@]+--suppress-tags "$(IFS=,; echo "${suppressed[*]}")"} \
+if ! lintian --fail-on error --tag-display-limit 0 --suppress-tags initial-upload-closes-no-bugs \
         "$desk_deb" "$server_deb" >"$work/lintian.log" 2>&1; then
     fail "lintian reports errors"
 fi
