@@ -20,6 +20,15 @@ fail() {
     echo "FAIL: $*" >&2
     failures=$((failures + 1))
 }
+# listening LOG: waits up to 10 s for the server started last to say it listens.
+listening() {
+    for _ in $(seq 100); do
+        grep -qs 'listening on 127.0.0.1 port' "$1" && return 0
+        kill -0 "$server_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    grep -qs 'listening on 127.0.0.1 port' "$1"
+}
 
 # --- Build ----------------------------------------------------------------------------------
 started=$SECONDS
@@ -122,37 +131,54 @@ sed "s|^ExecStart=/usr/sbin/|ExecStart=$root/usr/sbin/|" "$root/usr/lib/systemd/
 verify=$(systemd-analyze verify --man=no "$work/unit/zentavo-banca.service" 2>&1) || fail "systemd-analyze: $verify"
 [ -z "$verify" ] || fail "systemd-analyze: $verify"
 
-# The server as its unit starts it: the unit's command line, the options of /etc/default, and
-# the settings file made by the postinst (its own functions, run here), each moved into the
-# temporary folder; any free port instead of 1433.
-unit=$root/usr/lib/systemd/system/zentavo-banca.service
-settings=$work/zentavo-banca.ini
-data=$work/lib
-(
-    umask 077
-    eval "$(sed -n '/^random_password() {/,/^}/p; /^write_settings() {/,/^}/p' "$work/control/postinst")"
-    write_settings >"$settings"
-)
-grep -q '^terminal_password = [0-9a-f]\{48\}$' "$settings" || fail "postinst settings: no random terminal password"
+# --- The maintainer scripts, in a temporary root ------------------------------------------------
+# dpkg hands them DPKG_ROOT when it installs into another root. The user database, chown and
+# systemd are stand-ins here that write down how they were called.
+target=$work/target
+settings=$target/etc/zentavo-banca.ini
+data=$target/var/lib/zentavo-banca
+mkdir -p "$target/etc" "$target/var/lib" "$work/bin"
+for tool in getent adduser chown systemctl deb-systemd-helper deb-systemd-invoke; do
+    status=0
+    [ "$tool" != getent ] || status=2 # no such user yet
+    printf '#!/bin/sh\necho "%s $*" >>"%s"\nexit %s\n' "$tool" "$work/calls" "$status" >"$work/bin/$tool"
+    chmod +x "$work/bin/$tool"
+done
+: >"$work/calls"
+maintainer_script() {
+    DPKG_ROOT=$target PATH=$work/bin:$PATH "$work/control/$1" "${@:2}" >/dev/null ||
+        fail "$* ended with an error"
+}
+maintainer_script postinst configure
+grep -q '^adduser --system --group .* zentavo-banca$' "$work/calls" || fail "postinst made no system user"
+grep -qx "chown zentavo-banca:zentavo-banca $settings.dpkg-new" "$work/calls" ||
+    fail "postinst did not give the settings file to zentavo-banca: $(cat "$work/calls")"
+grep -qx "chown zentavo-banca:zentavo-banca $data" "$work/calls" || fail "postinst did not give $data to zentavo-banca"
+grep -q systemd "$work/calls" && fail "postinst touched the running system's systemd under DPKG_ROOT"
+[ "$(stat -c %a "$settings" 2>/dev/null)" = 600 ] || fail "settings file missing or not mode 600"
+[ "$(stat -c %a "$data" 2>/dev/null)" = 750 ] || fail "data folder missing or not mode 750"
+grep -q '^terminal_password = [0-9a-f]\{48\}$' "$settings" || fail "settings: no random terminal password"
 passwords=$(sed -n 's/^[a-z]*_password = //p' "$settings" | sort -u | wc -l)
-[ "$passwords" = 2 ] || fail "postinst settings: the two passwords are not two different ones"
+[ "$passwords" = 2 ] || fail "settings: the two passwords are not two different ones"
+# An upgrade keeps the house's settings as they are.
+echo "; the house's own line" >>"$settings"
+before=$(md5sum <"$settings")
+maintainer_script postinst configure "$version-0"
+[ "$(md5sum <"$settings")" = "$before" ] || fail "an upgrade changed /etc/zentavo-banca.ini"
+
+# The server as its unit starts it, with those settings and data folder: the unit's command
+# line and the options of /etc/default, moved into the temporary root; any free port.
 options=$(ZENTAVO_BANCA_OPTIONS= && . "$root/etc/default/zentavo-banca" && echo "$ZENTAVO_BANCA_OPTIONS")
-command_line=$(sed -n 's/^ExecStart=//p' "$unit")
+command_line=$(sed -n 's/^ExecStart=//p' "$root/usr/lib/systemd/system/zentavo-banca.service")
 command_line=${command_line//\/usr\/sbin\//$root/usr/sbin/}
 command_line=${command_line//\/etc\/zentavo-banca.ini/$settings}
 command_line=${command_line//\/var\/lib\/zentavo-banca/$data}
 command_line=${command_line//\$ZENTAVO_BANCA_OPTIONS/$options}
 command_line=$(sed 's/--port [0-9]*/--port 0/' <<<"$command_line")
 read -ra server <<<"$command_line"
-mkdir -m 0750 "$data"
 "${server[@]}" >"$work/server.log" 2>&1 &
 server_pid=$!
-for _ in $(seq 100); do
-    grep -q 'listening on 127.0.0.1 port' "$work/server.log" && break
-    kill -0 "$server_pid" 2>/dev/null || break
-    sleep 0.1
-done
-if grep -q 'listening on 127.0.0.1 port' "$work/server.log"; then
+if listening "$work/server.log"; then
     # A house command beside the running server, on the databases it made.
     check=$("$root/usr/sbin/zentavo-banca" --config "$settings" --data "$data" check 2>&1) ||
         fail "check beside the running server: $check"
@@ -164,18 +190,21 @@ else
 fi
 server_pid=
 
+# Removing keeps the settings and the databases; purging deletes the settings only.
+maintainer_script prerm remove
+maintainer_script postrm remove
+[ -f "$settings" ] || fail "removing the package deleted the settings"
+maintainer_script postrm purge
+[ ! -e "$settings" ] || fail "purging the package kept the settings"
+[ -f "$data/RULET.sqlite" ] || fail "purging the package deleted the databases"
+
 # The example settings shipped with the server are a file it accepts.
 cp "$root/usr/share/doc/zentavo-banca/examples/zentavo-banca.example.ini" "$work/example.ini"
 chmod 600 "$work/example.ini"
 "$root/usr/sbin/zentavo-banca" --config "$work/example.ini" --data "$work/example-data" --port 0 \
     >"$work/example.log" 2>&1 &
 server_pid=$!
-for _ in $(seq 100); do
-    grep -q 'listening on' "$work/example.log" && break
-    kill -0 "$server_pid" 2>/dev/null || break
-    sleep 0.1
-done
-grep -q 'listening on' "$work/example.log" || fail "the example settings: $(cat "$work/example.log")"
+listening "$work/example.log" || fail "the example settings: $(cat "$work/example.log")"
 kill -TERM "$server_pid" 2>/dev/null || true
 wait "$server_pid" || true
 server_pid=
