@@ -261,6 +261,10 @@ int main(int argc, char** argv) {
             app::printHelp();
             return 0;
         }
+        if (options.version) {
+            app::printVersion();
+            return 0;
+        }
         if (!options.command.empty()) {
             std::string database = contract::demo::kDatabase;
             if (!options.configPath.empty()) {

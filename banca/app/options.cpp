@@ -91,6 +91,7 @@ Options parseOptions(int argc, char** argv) {
         };
         if (!o.command.empty()) o.command.push_back(a);
         else if (a == "--help" || a == "-h") o.help = true;
+        else if (a == "--version") o.version = true;
         else if (a == "--listen") o.listen = value();
         else if (a == "--port") o.port = number(a, value(), 0, 65535);
         else if (a == "--data") o.dataDir = value();
@@ -211,6 +212,8 @@ Serve:
     -v, --verbose         more log lines (repeat for more)
     --statement-log FILE  every batch and procedure call received, one line each
     --http-port N         also serve DirIP.txt (the server address) over HTTP on 127.0.0.1:N
+    -h, --help            this text
+    --version             the program's name and version
 
 House commands (on the database files; safe while the server runs):
   zentavo-banca [--data DIR] result YYYYMMDD DRAW CODE [SIGN] [--force]
@@ -232,6 +235,10 @@ Demo values (--demo):
 )",
                 kDatabase, kDatabase, kTerminalLogin, kTerminalPassword, kAdminLogin, kAdminPassword, kUser1, kPassword1,
                 kUser2, kPassword2, kMasterCode, kUser1);
+}
+
+void printVersion() {
+    std::printf("zentavo-banca %s\n", ZENTAVO_BANCA_VERSION);
 }
 
 } // namespace banca::app

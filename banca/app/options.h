@@ -21,6 +21,7 @@ struct Options {
     std::string statementLog;
     std::optional<int> httpPort;
     bool help = false;
+    bool version = false;
     std::vector<std::string> command; // an admin subcommand and its arguments, or empty: serve
 };
 
@@ -42,5 +43,6 @@ struct Settings {
 Settings loadSettings(const Options& options);
 
 void printHelp();
+void printVersion();
 
 } // namespace banca::app

@@ -1,15 +1,16 @@
 #include "platform/volume_serial.h"
 
+#include "platform/native.h"
+
 #include <QDir>
 #include <cstdlib>
-#include <sys/statvfs.h>
 
 namespace zentavo {
 
 std::optional<qint32> LocalVolumes::currentFolderSerial() const {
-    struct statvfs info {};
-    if (statvfs(QDir::currentPath().toLocal8Bit().constData(), &info) != 0) return std::nullopt;
-    const auto id = static_cast<quint64>(info.f_fsid);
+    const std::optional<quint64> volume = native::volumeId(QDir::currentPath());
+    if (!volume) return std::nullopt;
+    const quint64 id = *volume;
     return static_cast<qint32>(static_cast<quint32>(id ^ (id >> 32)));
 }
 

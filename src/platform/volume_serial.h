@@ -2,10 +2,9 @@
 // The serial number of the disk volume that holds the program's current folder, which binds a
 // user to a machine at login.
 //
-// On Linux the number is the filesystem id that statvfs() reports for the current folder (for
-// ext4 and most disk filesystems it comes from the filesystem's UUID, so it survives reboots and
-// changes when the disk is reformatted), folded to 32 bits and read as a signed 32-bit number,
-// as the Windows serial was.
+// The number is the system's id of that volume (native::volumeId; on Linux the filesystem id
+// statvfs() reports), folded to 32 bits and read as a signed 32-bit number, as the Windows
+// serial was.
 
 #include <QString>
 #include <optional>

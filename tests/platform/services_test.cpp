@@ -2,6 +2,7 @@
 // and the fakes where they carry behaviour of their own.
 
 #include "platform/files.h"
+#include "platform/native.h"
 #include "platform/http_client.h"
 #include "platform/processes.h"
 #include "platform/program_end.h"
@@ -51,6 +52,15 @@ TEST(VolumeSerial, ElevenDigitsOfThePositiveSerialOrZerosOnFailure) {
     const QString local = BUSCA_SERIAL(LocalVolumes());
     EXPECT_TRUE(QRegularExpression("^\\d{11}$").match(local).hasMatch()) << local.toStdString();
     EXPECT_EQ(BUSCA_SERIAL(LocalVolumes()), local);
+}
+
+TEST(VolumeSerial, TheSystemsVolumeIdIsTheSameAcrossOneVolumeAndNoneForAMissingFolder) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("a/b")));
+    const std::optional<quint64> id = native::volumeId(folder.path());
+    ASSERT_TRUE(id.has_value());
+    EXPECT_EQ(native::volumeId(folder.filePath(QStringLiteral("a/b"))), id);
+    EXPECT_FALSE(native::volumeId(folder.filePath(QStringLiteral("missing"))).has_value());
 }
 
 namespace {
