@@ -149,12 +149,19 @@ SecretMasker::SecretMasker(std::vector<MaskedParameter> masks) {
 }
 
 bool SecretMasker::secret(std::string_view procedure, std::size_t position) const {
+    const std::vector<std::size_t> positions = secretPositions(procedure);
+    return std::find(positions.begin(), positions.end(), position) != positions.end();
+}
+
+std::vector<std::size_t> SecretMasker::secretPositions(std::string_view procedure) const {
+    std::vector<std::size_t> positions;
     if (masks_.empty())
-        return false;
+        return positions;
     const std::string identity = procedureIdentity(procedure);
-    return std::any_of(masks_.begin(), masks_.end(), [&](const MaskedParameter& m) {
-        return m.position == static_cast<int>(position) && m.procedure == identity;
-    });
+    for (const MaskedParameter& m : masks_)
+        if (m.procedure == identity)
+            positions.push_back(static_cast<std::size_t>(m.position));
+    return positions;
 }
 
 bool SecretMasker::mentioned(std::string_view text) const {
@@ -329,12 +336,16 @@ std::string StatementLog::rpcText(std::string_view procedure, std::span<const Pa
         }
         return std::find(secretVariables.begin(), secretVariables.end(), name) != secretVariables.end();
     };
+    const std::vector<std::size_t> secretPositions = masker_.secretPositions(procedure);
+    auto secretPosition = [&](std::size_t position) {
+        return std::find(secretPositions.begin(), secretPositions.end(), position) != secretPositions.end();
+    };
     std::string text = "RPC " + std::string(procedure);
     for (std::size_t i = 0; i < params.size(); ++i) {
         text += i == 0 ? " " : ", ";
         if (!params[i].name.empty())
             text += params[i].name + "=";
-        if (masker_.secret(procedure, i + 1) || secretValue(i))
+        if (secretPosition(i + 1) || secretValue(i))
             text += masked;
         else if (changed[i])
             text += sqlLiteral(texts[i]);
