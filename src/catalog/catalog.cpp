@@ -3,13 +3,12 @@
 #include "connection/formats.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
 namespace zentavo {
 namespace {
-
-const QString Separator = QStringLiteral(";;");
 
 // The value of a settings column, looked up without regard to case.
 QVariant column(const QVariantMap& row, const char* name) {
@@ -31,7 +30,11 @@ QString text(const QVariantMap& row, const char* name) { return column(row, name
 
 // A whole number kept as text, the way a number assigned to a text cell reads.
 QString numberText(double v) {
-    if (v == std::floor(v) && std::fabs(v) < 1e15) return QString::number(static_cast<qint64>(v));
+    if (v == std::floor(v) && std::fabs(v) < 1e15) {
+        char text[24];
+        const auto end = std::to_chars(text, text + sizeof text, static_cast<qint64>(v)).ptr;
+        return QString::fromLatin1(text, end - text);
+    }
     return QString::number(v, 'g', 15);
 }
 
@@ -56,7 +59,20 @@ QString withoutColon(const QString& s) {
 
 } // namespace
 
-Pieces splitCatalogRow(QStringView row) { return row.trimmed().split(Separator); }
+Pieces splitCatalogRow(QStringView row) {
+    row = row.trimmed();
+    Pieces pieces;
+    pieces.reserve(12);
+    qsizetype from = 0;
+    for (qsizetype i = 0; i + 1 < row.size(); ++i)
+        if (row[i] == u';' && row[i + 1] == u';') {
+            pieces.append(row.mid(from, i - from));
+            from = i + 2;
+            ++i; // the search goes on after the separator
+        }
+    pieces.append(row.mid(from));
+    return pieces;
+}
 
 CatalogSettings settingsFromRows(const QVariantMap& first, const QVariantMap& second, const QVariantMap& third) {
     CatalogSettings s;
@@ -133,12 +149,15 @@ Catalog Catalog::build(const CatalogSettings& settings, const CatalogRows& rows)
         if (code < 0 || code > maxLot)
             throw CatalogOutOfRange(QStringLiteral("Código de sorteo %1 fuera de rango (0 a %2).")
                                         .arg(code).arg(maxLot).toStdString());
+        // Each piece read once; a text kept in both tables is shared, not copied.
         const QString closing = withoutColon(piece(p, 2));
-        c.WGridLoterias.push_back({numberText(pieceVal(p, 0)), numberText(pieceVal(p, 1)), closing,
-                                   numberText(pieceVal(p, 3)), piece(p, 4), piece(p, 5),
-                                   numberText(pieceVal(p, 6)), piece(p, 7), piece(p, 8), QString(), QString()});
-        c.WLoterias[static_cast<size_t>(code)] = {closing,     Str(pieceVal(p, 1)), piece(p, 4), piece(p, 5),
-                                                  Str(pieceVal(p, 6)), piece(p, 8), piece(p, 3)};
+        const double turn = pieceVal(p, 1), animalSet = pieceVal(p, 6);
+        const QString shortCode = piece(p, 4), name = piece(p, 5), secondName = piece(p, 8);
+        c.WGridLoterias.push_back({numberText(pieceVal(p, 0)), numberText(turn), closing,
+                                   numberText(pieceVal(p, 3)), shortCode, name, numberText(animalSet), piece(p, 7),
+                                   secondName, QString(), QString()});
+        c.WLoterias[static_cast<size_t>(code)] = {closing,        Str(turn),  shortCode, name,
+                                                  Str(animalSet), secondName, piece(p, 3)};
         const double closes = Val(closing);
         if (closes < std::numeric_limits<qint16>::min() || closes > std::numeric_limits<qint16>::max())
             throw CatalogOutOfRange(QStringLiteral("Hora de cierre %1 del sorteo %2 fuera de rango.")
