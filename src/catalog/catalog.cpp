@@ -59,10 +59,12 @@ QString withoutColon(const QString& s) {
 
 } // namespace
 
-Pieces splitCatalogRow(QStringView row) {
+namespace {
+
+// The pieces of a row into a list kept from row to row (its storage is reused).
+const Pieces& splitInto(QStringView row, Pieces& pieces) {
     row = row.trimmed();
-    Pieces pieces;
-    pieces.reserve(12);
+    pieces.clear();
     qsizetype from = 0;
     for (qsizetype i = 0; i + 1 < row.size(); ++i)
         if (row[i] == u';' && row[i + 1] == u';') {
@@ -72,6 +74,13 @@ Pieces splitCatalogRow(QStringView row) {
         }
     pieces.append(row.mid(from));
     return pieces;
+}
+
+} // namespace
+
+Pieces splitCatalogRow(QStringView row) {
+    Pieces pieces;
+    return splitInto(row, pieces);
 }
 
 CatalogSettings settingsFromRows(const QVariantMap& first, const QVariantMap& second, const QVariantMap& third) {
@@ -116,6 +125,8 @@ CatalogSettings settingsFromRows(const QVariantMap& first, const QVariantMap& se
 Catalog Catalog::build(const CatalogSettings& settings, const CatalogRows& rows) {
     Catalog c;
     c.settings = settings;
+    Pieces pieces;
+    pieces.reserve(12);
 
     // Products: rows 1..100.
     if (rows.productos.size() > MaxProductos)
@@ -124,7 +135,7 @@ Catalog Catalog::build(const CatalogSettings& settings, const CatalogRows& rows)
     c.WProductos.assign(MaxProductos + 1, TextRow(5));
     c.WNombreProducto.assign(MaxProductCode + 1, QString());
     for (const QString& row : rows.productos) {
-        const Pieces p = splitCatalogRow(row);
+        const Pieces& p = splitInto(row, pieces);
         const int code = wholeVal(p.value(0));
         if (code < 0 || code > MaxProductCode)
             throw CatalogOutOfRange(QStringLiteral("Código de producto %1 fuera de rango (0 a %2).")
@@ -144,7 +155,7 @@ Catalog Catalog::build(const CatalogSettings& settings, const CatalogRows& rows)
     c.WCierreLoteria.assign(static_cast<size_t>(maxLot) + 1, 0);
     c.WGridLoterias.reserve(static_cast<size_t>(rows.loterias.size()));
     for (const QString& row : rows.loterias) {
-        const Pieces p = splitCatalogRow(row);
+        const Pieces& p = splitInto(row, pieces);
         const int code = wholeVal(p.value(0));
         if (code < 0 || code > maxLot)
             throw CatalogOutOfRange(QStringLiteral("Código de sorteo %1 fuera de rango (0 a %2).")
@@ -176,7 +187,7 @@ Catalog Catalog::build(const CatalogSettings& settings, const CatalogRows& rows)
     c.WAnimales.assign(static_cast<size_t>(settings.WTGrupAni) + 1,
                        std::vector<TextRow>(static_cast<size_t>(settings.WTMaxAni) + 1, TextRow(5)));
     for (const QString& row : rows.animales) {
-        const Pieces p = splitCatalogRow(row);
+        const Pieces& p = splitInto(row, pieces);
         const int set = wholeVal(p.value(0));
         const int num = wholeVal(p.value(1));
         if (set < 0 || set > settings.WTGrupAni)
@@ -197,7 +208,7 @@ Catalog Catalog::build(const CatalogSettings& settings, const CatalogRows& rows)
                                     .arg(rows.grupos.size()).arg(MaxGrupos).toStdString());
     c.WGrupos.assign(MaxGrupos + 1, TextRow(5));
     for (const QString& row : rows.grupos) {
-        const Pieces p = splitCatalogRow(row);
+        const Pieces& p = splitInto(row, pieces);
         c.WGrupos[static_cast<size_t>(++c.WNumGrupos)] = {Str(pieceVal(p, 0)), Str(pieceVal(p, 1)),
                                                           piece(p, 3), piece(p, 4), piece(p, 5)};
     }
