@@ -1,5 +1,6 @@
 #include "connection/formats.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -109,6 +110,21 @@ bool isPlaceholder(QChar c) {
 }
 
 QString formatNumber(double value, const QString& pattern, const Regional& regional) {
+    // A whole number on a pattern of zeros only (the fields of a play record): its digits,
+    // padded with zeros to the pattern's width.
+    if (!pattern.isEmpty() && value == std::trunc(value) && std::fabs(value) < 1e15 &&
+        std::all_of(pattern.begin(), pattern.end(), [](QChar c) { return c == QLatin1Char('0'); })) {
+        const auto whole = static_cast<qint64>(value);
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, whole < 0 ? -whole : whole).ptr;
+        const qsizetype count = end - digits;
+        QString text;
+        text.reserve(std::max(count, pattern.size()) + 1);
+        if (whole < 0) text += QLatin1Char('-');
+        if (count < pattern.size()) text += QString(pattern.size() - count, QLatin1Char('0'));
+        text += QLatin1String(digits, count);
+        return text;
+    }
     Decimal d = toDecimal(value);
     if (pattern.isEmpty()) {
         QString general = plainDigits(d);
