@@ -18,10 +18,16 @@ std::string timestamp() {
     auto now = std::chrono::system_clock::now();
     auto t = std::chrono::system_clock::to_time_t(now);
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-    std::tm local{};
-    localtime_r(&t, &local);
-    char buf[40];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &local);
+    // The local date and time are worked out once a second by each thread (every line of a busy
+    // statement log would otherwise convert the time, under the C library's time-zone lock).
+    thread_local std::time_t second = -1;
+    thread_local char buf[40];
+    if (t != second) {
+        std::tm local{};
+        localtime_r(&t, &local);
+        std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &local);
+        second = t;
+    }
     char out[48];
     std::snprintf(out, sizeof out, "%s.%03d", buf, static_cast<int>(ms));
     return out;
