@@ -1,6 +1,8 @@
 // Ticket numbers, validation and recording of sales, cancellation and the ticket listing.
 #include "banca/contract/procedures.h"
 
+#include <sqlite3.h>
+
 #include <cctype>
 #include <cmath>
 #include <map>
@@ -14,11 +16,38 @@ bool allDigits(std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
 }
 
+// A ticket number's commit is written to the write-ahead log without waiting for the disk;
+// the recording of a sale waits for it (the connection's level is FULL again right after).
+// The log is one file written in order, so the recording's sync puts on disk every number
+// handed out before it, on whatever connection. A power loss can therefore only lose numbers
+// that no recorded ticket carries (a sale is recorded after its number, and a ticket prints
+// only after its recording is on disk); when such a number is handed out again it can still be
+// recorded once only (the validation refuses a number already recorded, and a desk's ticket in
+// doubt is cancelled by its own user code, never another desk's). A process that dies without
+// a power loss loses nothing: the log's pages were already handed to the operating system.
+// The level is a setting of the connection that SQLite refuses to change inside a transaction:
+// it is set before the number's transaction and back after it.
+class NumberCommitUnsynced {
+public:
+    explicit NumberCommitUnsynced(sqlite3* db) : db_(sqlite3_get_autocommit(db) ? db : nullptr) {
+        if (db_) exec(db_, "PRAGMA synchronous = NORMAL");
+    }
+    ~NumberCommitUnsynced() {
+        if (db_) sqlite3_exec(db_, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+    }
+    NumberCommitUnsynced(const NumberCommitUnsynced&) = delete;
+    NumberCommitUnsynced& operator=(const NumberCommitUnsynced&) = delete;
+
+private:
+    sqlite3* db_; // null inside the session's own transaction: its COMMIT syncs as always
+};
+
 int ticketNumber(CallContext& ctx, std::span<const Param> params) {
     const Args a("SP_TAQ01_TICKET_DIGITAL", params, 1);
     const std::string user = trim(a.text(1));
     requireOwnUser(ctx, user);
     sqlite3* db = ctx.db();
+    const NumberCommitUnsynced unsynced(db);
     WriteTransaction tx(db); // the check and the number in one transaction
     if (!scalarInt(db, 0, "SELECT 1 FROM usuarios_taquilla WHERE codigo_usuario = ?", user))
         throw SqlError(50020, "Unknown user code " + user + ".");

@@ -97,7 +97,9 @@ SqliteConnection Engine::connect(const std::string& database, bool create) {
                                                     : std::string(sqlite3_errstr(rc))),
                        11);
     sqlite3_busy_timeout(db.get(), static_cast<int>(config_.busyTimeout.count()));
-    execOrThrow(db.get(), "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON;");
+    // Every commit waits for the disk (the log is synced), whatever SQLite was built with; the
+    // contract lowers it for the one commit that may be lost (a ticket number) and raises it back.
+    execOrThrow(db.get(), "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
     registerSqlServerFunctions(db.get(), clock_);
     const std::string name = upperAscii(database);
     for (const auto& setup : registry_->connectionSetups()) setup(db.get(), name);

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace banca {
@@ -170,7 +171,18 @@ SqlError plainError(const std::string& message) {
 int compareSqlServerText(std::string_view a, std::string_view b) {
     a = withoutTrailingBlanks(a);
     b = withoutTrailingBlanks(b);
-    std::size_t i = 0, j = 0;
+    // Equal bytes compare equal: the common start is skipped at once (keys share long starts:
+    // a date, an agency, a desk), back to the first byte of the character where either text
+    // goes on with a continuation byte (such a byte never starts a character).
+    std::size_t i = 0;
+    const std::size_t common = std::min(a.size(), b.size());
+    while (i < common && a[i] == b[i]) ++i;
+    if (i == a.size() && i == b.size()) return 0;
+    auto continuation = [](std::string_view s, std::size_t k) {
+        return k < s.size() && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80;
+    };
+    while (i > 0 && (continuation(a, i) || continuation(b, i))) --i;
+    std::size_t j = i;
     while (i < a.size() && j < b.size()) {
         const auto ca = static_cast<unsigned char>(a[i]);
         const auto cb = static_cast<unsigned char>(b[j]);

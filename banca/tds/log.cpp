@@ -18,10 +18,16 @@ std::string timestamp() {
     auto now = std::chrono::system_clock::now();
     auto t = std::chrono::system_clock::to_time_t(now);
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-    std::tm local{};
-    localtime_r(&t, &local);
-    char buf[40];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &local);
+    // The local date and time are worked out once a second by each thread (every line of a busy
+    // statement log would otherwise convert the time, under the C library's time-zone lock).
+    thread_local std::time_t second = -1;
+    thread_local char buf[40];
+    if (t != second) {
+        std::tm local{};
+        localtime_r(&t, &local);
+        std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &local);
+        second = t;
+    }
     char out[48];
     std::snprintf(out, sizeof out, "%s.%03d", buf, static_cast<int>(ms));
     return out;
@@ -149,12 +155,19 @@ SecretMasker::SecretMasker(std::vector<MaskedParameter> masks) {
 }
 
 bool SecretMasker::secret(std::string_view procedure, std::size_t position) const {
+    const std::vector<std::size_t> positions = secretPositions(procedure);
+    return std::find(positions.begin(), positions.end(), position) != positions.end();
+}
+
+std::vector<std::size_t> SecretMasker::secretPositions(std::string_view procedure) const {
+    std::vector<std::size_t> positions;
     if (masks_.empty())
-        return false;
+        return positions;
     const std::string identity = procedureIdentity(procedure);
-    return std::any_of(masks_.begin(), masks_.end(), [&](const MaskedParameter& m) {
-        return m.position == static_cast<int>(position) && m.procedure == identity;
-    });
+    for (const MaskedParameter& m : masks_)
+        if (m.procedure == identity)
+            positions.push_back(static_cast<std::size_t>(m.position));
+    return positions;
 }
 
 bool SecretMasker::mentioned(std::string_view text) const {
@@ -329,12 +342,16 @@ std::string StatementLog::rpcText(std::string_view procedure, std::span<const Pa
         }
         return std::find(secretVariables.begin(), secretVariables.end(), name) != secretVariables.end();
     };
+    const std::vector<std::size_t> secretPositions = masker_.secretPositions(procedure);
+    auto secretPosition = [&](std::size_t position) {
+        return std::find(secretPositions.begin(), secretPositions.end(), position) != secretPositions.end();
+    };
     std::string text = "RPC " + std::string(procedure);
     for (std::size_t i = 0; i < params.size(); ++i) {
         text += i == 0 ? " " : ", ";
         if (!params[i].name.empty())
             text += params[i].name + "=";
-        if (masker_.secret(procedure, i + 1) || secretValue(i))
+        if (secretPosition(i + 1) || secretValue(i))
             text += masked;
         else if (changed[i])
             text += sqlLiteral(texts[i]);

@@ -47,6 +47,8 @@ public:
     Masked sql(std::string_view text) const;
     // Whether parameter `position` (1 = first) of the procedure named so is secret.
     bool secret(std::string_view procedure, std::size_t position) const;
+    // The same for every parameter at once: the secret positions (1 = first), the name read once.
+    std::vector<std::size_t> secretPositions(std::string_view procedure) const;
 
 private:
     Masked sql(std::string_view text, int depth) const;

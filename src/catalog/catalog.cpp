@@ -3,13 +3,12 @@
 #include "connection/formats.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
 namespace zentavo {
 namespace {
-
-const QString Separator = QStringLiteral(";;");
 
 // The value of a settings column, looked up without regard to case.
 QVariant column(const QVariantMap& row, const char* name) {
@@ -31,7 +30,11 @@ QString text(const QVariantMap& row, const char* name) { return column(row, name
 
 // A whole number kept as text, the way a number assigned to a text cell reads.
 QString numberText(double v) {
-    if (v == std::floor(v) && std::fabs(v) < 1e15) return QString::number(static_cast<qint64>(v));
+    if (v == std::floor(v) && std::fabs(v) < 1e15) {
+        char text[24];
+        const auto end = std::to_chars(text, text + sizeof text, static_cast<qint64>(v)).ptr;
+        return QString::fromLatin1(text, end - text);
+    }
     return QString::number(v, 'g', 15);
 }
 
@@ -56,7 +59,29 @@ QString withoutColon(const QString& s) {
 
 } // namespace
 
-Pieces splitCatalogRow(QStringView row) { return row.trimmed().split(Separator); }
+namespace {
+
+// The pieces of a row into a list kept from row to row (its storage is reused).
+const Pieces& splitInto(QStringView row, Pieces& pieces) {
+    row = row.trimmed();
+    pieces.clear();
+    qsizetype from = 0;
+    for (qsizetype i = 0; i + 1 < row.size(); ++i)
+        if (row[i] == u';' && row[i + 1] == u';') {
+            pieces.append(row.mid(from, i - from));
+            from = i + 2;
+            ++i; // the search goes on after the separator
+        }
+    pieces.append(row.mid(from));
+    return pieces;
+}
+
+} // namespace
+
+Pieces splitCatalogRow(QStringView row) {
+    Pieces pieces;
+    return splitInto(row, pieces);
+}
 
 CatalogSettings settingsFromRows(const QVariantMap& first, const QVariantMap& second, const QVariantMap& third) {
     CatalogSettings s;
@@ -100,6 +125,8 @@ CatalogSettings settingsFromRows(const QVariantMap& first, const QVariantMap& se
 Catalog Catalog::build(const CatalogSettings& settings, const CatalogRows& rows) {
     Catalog c;
     c.settings = settings;
+    Pieces pieces;
+    pieces.reserve(12);
 
     // Products: rows 1..100.
     if (rows.productos.size() > MaxProductos)
@@ -108,7 +135,7 @@ Catalog Catalog::build(const CatalogSettings& settings, const CatalogRows& rows)
     c.WProductos.assign(MaxProductos + 1, TextRow(5));
     c.WNombreProducto.assign(MaxProductCode + 1, QString());
     for (const QString& row : rows.productos) {
-        const Pieces p = splitCatalogRow(row);
+        const Pieces& p = splitInto(row, pieces);
         const int code = wholeVal(p.value(0));
         if (code < 0 || code > MaxProductCode)
             throw CatalogOutOfRange(QStringLiteral("Código de producto %1 fuera de rango (0 a %2).")
@@ -128,17 +155,20 @@ Catalog Catalog::build(const CatalogSettings& settings, const CatalogRows& rows)
     c.WCierreLoteria.assign(static_cast<size_t>(maxLot) + 1, 0);
     c.WGridLoterias.reserve(static_cast<size_t>(rows.loterias.size()));
     for (const QString& row : rows.loterias) {
-        const Pieces p = splitCatalogRow(row);
+        const Pieces& p = splitInto(row, pieces);
         const int code = wholeVal(p.value(0));
         if (code < 0 || code > maxLot)
             throw CatalogOutOfRange(QStringLiteral("Código de sorteo %1 fuera de rango (0 a %2).")
                                         .arg(code).arg(maxLot).toStdString());
+        // Each piece read once; a text kept in both tables is shared, not copied.
         const QString closing = withoutColon(piece(p, 2));
-        c.WGridLoterias.push_back({numberText(pieceVal(p, 0)), numberText(pieceVal(p, 1)), closing,
-                                   numberText(pieceVal(p, 3)), piece(p, 4), piece(p, 5),
-                                   numberText(pieceVal(p, 6)), piece(p, 7), piece(p, 8), QString(), QString()});
-        c.WLoterias[static_cast<size_t>(code)] = {closing,     Str(pieceVal(p, 1)), piece(p, 4), piece(p, 5),
-                                                  Str(pieceVal(p, 6)), piece(p, 8), piece(p, 3)};
+        const double turn = pieceVal(p, 1), animalSet = pieceVal(p, 6);
+        const QString shortCode = piece(p, 4), name = piece(p, 5), secondName = piece(p, 8);
+        c.WGridLoterias.push_back({numberText(pieceVal(p, 0)), numberText(turn), closing,
+                                   numberText(pieceVal(p, 3)), shortCode, name, numberText(animalSet), piece(p, 7),
+                                   secondName, QString(), QString()});
+        c.WLoterias[static_cast<size_t>(code)] = {closing,        Str(turn),  shortCode, name,
+                                                  Str(animalSet), secondName, piece(p, 3)};
         const double closes = Val(closing);
         if (closes < std::numeric_limits<qint16>::min() || closes > std::numeric_limits<qint16>::max())
             throw CatalogOutOfRange(QStringLiteral("Hora de cierre %1 del sorteo %2 fuera de rango.")
@@ -157,7 +187,7 @@ Catalog Catalog::build(const CatalogSettings& settings, const CatalogRows& rows)
     c.WAnimales.assign(static_cast<size_t>(settings.WTGrupAni) + 1,
                        std::vector<TextRow>(static_cast<size_t>(settings.WTMaxAni) + 1, TextRow(5)));
     for (const QString& row : rows.animales) {
-        const Pieces p = splitCatalogRow(row);
+        const Pieces& p = splitInto(row, pieces);
         const int set = wholeVal(p.value(0));
         const int num = wholeVal(p.value(1));
         if (set < 0 || set > settings.WTGrupAni)
@@ -178,7 +208,7 @@ Catalog Catalog::build(const CatalogSettings& settings, const CatalogRows& rows)
                                     .arg(rows.grupos.size()).arg(MaxGrupos).toStdString());
     c.WGrupos.assign(MaxGrupos + 1, TextRow(5));
     for (const QString& row : rows.grupos) {
-        const Pieces p = splitCatalogRow(row);
+        const Pieces& p = splitInto(row, pieces);
         c.WGrupos[static_cast<size_t>(++c.WNumGrupos)] = {Str(pieceVal(p, 0)), Str(pieceVal(p, 1)),
                                                           piece(p, 3), piece(p, 4), piece(p, 5)};
     }

@@ -32,8 +32,12 @@ QVariantMap currentRow(const Recordset& rs) {
 // Every row's text of a one-column list, then on to the next result set.
 QStringList listRows(Recordset& rs, const QString& column) {
     QStringList rows;
+    if (rs.eof()) return rows;
+    const int index = rs.columnIndex(column); // looked up once, not per row
+    if (index < 0) rs.field(column);          // throws, naming the column
+    rows.reserve(rs.recordCount());
     for (; !rs.eof(); rs.moveNext())
-        rows.append(rs.field(column).toString());
+        rows.append(rs.field(index).toString());
     return rows;
 }
 

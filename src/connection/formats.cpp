@@ -1,5 +1,6 @@
 #include "connection/formats.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -109,6 +110,21 @@ bool isPlaceholder(QChar c) {
 }
 
 QString formatNumber(double value, const QString& pattern, const Regional& regional) {
+    // A whole number on a pattern of zeros only (the fields of a play record): its digits,
+    // padded with zeros to the pattern's width.
+    if (!pattern.isEmpty() && value == std::trunc(value) && std::fabs(value) < 1e15 &&
+        std::all_of(pattern.begin(), pattern.end(), [](QChar c) { return c == QLatin1Char('0'); })) {
+        const auto whole = static_cast<qint64>(value);
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, whole < 0 ? -whole : whole).ptr;
+        const qsizetype count = end - digits;
+        QString text;
+        text.reserve(std::max(count, pattern.size()) + 1);
+        if (whole < 0) text += QLatin1Char('-');
+        if (count < pattern.size()) text += QString(pattern.size() - count, QLatin1Char('0'));
+        text += QLatin1String(digits, count);
+        return text;
+    }
     Decimal d = toDecimal(value);
     if (pattern.isEmpty()) {
         QString general = plainDigits(d);
@@ -437,6 +453,28 @@ std::optional<double> NumberFromText(const QString& text, const Regional& region
 double Val(const QString& text) { return Val(QStringView(text)); }
 
 double Val(QStringView text) {
+    // A plain whole number (digits, blanks, a leading sign: most of what is read) is summed
+    // directly; anything else takes the general reading below.
+    {
+        qint64 whole = 0;
+        int digitCount = 0;
+        bool negative = false, signed_ = false, plain = true;
+        for (QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u == u' ' || u == u'\t' || u == u'\n') continue;
+            if (u >= u'0' && u <= u'9' && digitCount < 15) {
+                whole = whole * 10 + (u - u'0');
+                ++digitCount;
+            } else if ((u == u'-' || u == u'+') && digitCount == 0 && !signed_) {
+                signed_ = true;
+                negative = u == u'-';
+            } else {
+                plain = false;
+                break;
+            }
+        }
+        if (plain) return digitCount == 0 ? 0 : negative ? -static_cast<double>(whole) : static_cast<double>(whole);
+    }
     std::string plain;
     bool digits = false, point = false, exponent = false, exponentSign = false;
     std::size_t exponentAt = 0;
@@ -475,7 +513,10 @@ QString Str(double value) {
     // Whole numbers, most of what is shown, need no decimal expansion.
     if (value == std::trunc(value) && std::fabs(value) < 1e15) {
         const auto whole = static_cast<qint64>(value);
-        return (whole < 0 ? QLatin1Char('-') : QLatin1Char(' ')) + QString::number(whole < 0 ? -whole : whole);
+        char text[24];
+        text[0] = whole < 0 ? '-' : ' ';
+        const auto end = std::to_chars(text + 1, text + sizeof text, whole < 0 ? -whole : whole).ptr;
+        return QString::fromLatin1(text, end - text);
     }
     const Decimal d = toDecimal(value);
     return (d.negative ? QStringLiteral("-") : QStringLiteral(" ")) + plainDigits(d);

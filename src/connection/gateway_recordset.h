@@ -38,10 +38,11 @@ public:
     // data throws std::out_of_range, as a wrong column name is a fault of the caller.
     const DbValue& field(const QString& name) const;
     const DbValue& field(int column) const;
+    // The position of a column of the current result set (names compared without case), or -1.
+    int columnIndex(const QString& name) const;
 
 private:
     const odbc::ResultTable& table() const;
-    int columnIndex(const QString& name) const;
 
     std::vector<odbc::ResultTable> tables_;
     std::size_t current_ = 0;

@@ -111,6 +111,26 @@ TEST(Catalog, BuildsEveryList) {
     EXPECT_EQ(c.WOtros[8], "o8");
 }
 
+TEST(Catalog, SplitsRowsOnDoubleSemicolons) {
+    const struct {
+        const char* row;
+        QStringList pieces;
+    } cases[] = {
+        {" 1;;LOTTO;;19:00 ", {"1", "LOTTO", "19:00"}}, // the row is trimmed, not its pieces' blanks
+        {"a;;;b", {"a", ";b"}},                         // a third semicolon belongs to the next piece
+        {"a;;;;b", {"a", "", "b"}},
+        {"a;;", {"a", ""}},
+        {";;a", {"", "a"}},
+        {"a;b", {"a;b"}},
+        {"", {""}},
+    };
+    for (const auto& c : cases) {
+        QStringList got;
+        for (QStringView piece : zentavo::splitCatalogRow(QString::fromUtf8(c.row))) got.append(piece.toString());
+        EXPECT_EQ(got, c.pieces) << c.row;
+    }
+}
+
 TEST(Catalog, Lookups) {
     const Catalog c = Catalog::build(limits(), sampleRows());
     EXPECT_EQ(c.NOMBRE_LOTERIA(" LA10 ").name, "LOTTO 10AM");

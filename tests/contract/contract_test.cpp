@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -392,6 +393,101 @@ TEST_F(ContractTest, ADayOfPlaysCostsTheProceduresNothing) {
         EXPECT_GT(before, 0);
         EXPECT_LE(evening.at(name), before + before / 10) << "steps at the start of the day: " << before;
     }
+}
+
+// Syncs of the write-ahead log, counted by a file layer over the system's: the connections
+// opened while it is in place write through it.
+class LogSyncCounter {
+public:
+    LogSyncCounter() : base_(sqlite3_vfs_find(nullptr)), vfs_(*base_) {
+        vfs_.zName = "log-sync-counter";
+        vfs_.szOsFile = static_cast<int>(sizeof(File)) + base_->szOsFile;
+        vfs_.pAppData = this;
+        vfs_.xOpen = &LogSyncCounter::open;
+        sqlite3_vfs_register(&vfs_, 1);
+    }
+    ~LogSyncCounter() { sqlite3_vfs_unregister(&vfs_); }
+    LogSyncCounter(const LogSyncCounter&) = delete;
+    LogSyncCounter& operator=(const LogSyncCounter&) = delete;
+    int count() const { return syncs_; }
+
+private:
+    struct File {
+        sqlite3_file base;
+        LogSyncCounter* owner;
+        bool log;
+        sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
+    };
+    static File* of(sqlite3_file* f) { return reinterpret_cast<File*>(f); }
+    static sqlite3_file* real(sqlite3_file* f) { return of(f)->real(); }
+    static const sqlite3_io_methods& io(sqlite3_file* f) { return *real(f)->pMethods; }
+
+    static int open(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+        auto* self = static_cast<LogSyncCounter*>(vfs->pAppData);
+        File* f = of(file);
+        f->owner = self;
+        f->log = (flags & SQLITE_OPEN_WAL) != 0;
+        const int rc = self->base_->xOpen(self->base_, name, f->real(), flags, outFlags);
+        f->base.pMethods = f->real()->pMethods ? &kMethods : nullptr;
+        return rc;
+    }
+    static const sqlite3_io_methods kMethods;
+
+    sqlite3_vfs* base_;
+    sqlite3_vfs vfs_;
+    std::atomic<int> syncs_{0};
+};
+
+const sqlite3_io_methods LogSyncCounter::kMethods = {
+    3,
+    [](sqlite3_file* f) { return io(f).xClose(real(f)); },
+    [](sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return io(f).xRead(real(f), b, n, o); },
+    [](sqlite3_file* f, const void* b, int n, sqlite3_int64 o) { return io(f).xWrite(real(f), b, n, o); },
+    [](sqlite3_file* f, sqlite3_int64 n) { return io(f).xTruncate(real(f), n); },
+    [](sqlite3_file* f, int flags) {
+        if (of(f)->log) ++of(f)->owner->syncs_;
+        return io(f).xSync(real(f), flags);
+    },
+    [](sqlite3_file* f, sqlite3_int64* n) { return io(f).xFileSize(real(f), n); },
+    [](sqlite3_file* f, int l) { return io(f).xLock(real(f), l); },
+    [](sqlite3_file* f, int l) { return io(f).xUnlock(real(f), l); },
+    [](sqlite3_file* f, int* r) { return io(f).xCheckReservedLock(real(f), r); },
+    [](sqlite3_file* f, int op, void* a) { return io(f).xFileControl(real(f), op, a); },
+    [](sqlite3_file* f) { return io(f).xSectorSize(real(f)); },
+    [](sqlite3_file* f) { return io(f).xDeviceCharacteristics(real(f)); },
+    [](sqlite3_file* f, int i, int n, int w, void volatile** p) { return io(f).xShmMap(real(f), i, n, w, p); },
+    [](sqlite3_file* f, int o, int n, int flags) { return io(f).xShmLock(real(f), o, n, flags); },
+    [](sqlite3_file* f) { io(f).xShmBarrier(real(f)); },
+    [](sqlite3_file* f, int d) { return io(f).xShmUnmap(real(f), d); },
+    [](sqlite3_file* f, sqlite3_int64 o, int n, void** p) { return io(f).xFetch(real(f), o, n, p); },
+    [](sqlite3_file* f, sqlite3_int64 o, void* p) { return io(f).xUnfetch(real(f), o, p); },
+};
+
+// A ticket number's commit is not synced; the recording's is (and the log is synced as a whole,
+// so the number is on disk with the ticket that carries it). The desk's own transaction syncs
+// at its COMMIT as before.
+TEST_F(ContractTest, OnlyTheRecordingWaitsForTheDisk) {
+    const LogSyncCounter syncs;
+    const auto own = loggedIn(server, kUser, demo::kPassword1, demo::kDiskSerial1);
+    int before = syncs.count();
+    const auto ticket = newTicket(*own);
+    EXPECT_EQ(syncs.count(), before) << "the number's commit";
+    EXPECT_DOUBLE_EQ(validate(*own, ticket, {record(kLotto12, "07", 100)}, 100).number(0, 0, "TOTVENTA"), 100);
+    EXPECT_GE(syncs.count(), before + 1) << "the recording's commit";
+
+    // Every time, not only on the connection's first call.
+    before = syncs.count();
+    const auto next = newTicket(*own);
+    EXPECT_EQ(syncs.count(), before) << "the next number's commit";
+    validate(*own, next, {record(kLotto12, "08", 100)}, 100);
+    EXPECT_GE(syncs.count(), before + 1) << "the next recording's commit";
+
+    before = syncs.count();
+    ASSERT_EQ(sqlite3_exec(own->db(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    newTicket(*own);
+    EXPECT_EQ(syncs.count(), before);
+    ASSERT_EQ(sqlite3_exec(own->db(), "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_GE(syncs.count(), before + 1) << "a number taken in the desk's transaction";
 }
 
 TEST_F(ContractTest, ATripleWinsWhateverZerosItWasRecordedWith) {

@@ -94,11 +94,17 @@ Terminal::Terminal(Server& server, bool admin, std::string host) : server_(serve
     open(contract::demo::kDatabase);
 }
 
-Terminal::~Terminal() { sqlite3_close(db_); }
+Terminal::~Terminal() {
+    dropStatements(db_);
+    sqlite3_close(db_);
+}
 
+// The connection keeps its compiled statements as the engine's connections do.
 void Terminal::open(const std::string& database) {
+    dropStatements(db_);
     sqlite3_close(db_);
     db_ = contract::openDatabase(server_.path(database), false);
+    keepStatements(db_);
     for (const auto& setup : server_.registry().connectionSetups()) setup(db_, contract::upper(database));
     for (const auto& setup : server_.registry().sessionSetups()) setup(db_, info_);
     info_.database = database;

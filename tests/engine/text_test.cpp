@@ -25,6 +25,11 @@ TEST(SqlServerText, ComparesWithoutCaseAndTrailingBlanks) {
         {"Z", "a", 1},               // order ignores case: z > a
         {"×", "÷", -1},              // × and ÷ are not letters: no folding
         {std::string("\xC1"), "\xE1", 0}, // stray Latin-1 bytes compare as Latin-1 letters
+        // Texts that start alike and part inside a character: compared character by character.
+        {"000101añ", "000101AÑ", 0},
+        {"LAñ", "LAÓ", -1},             // ñ before ó, though its second byte is the larger
+        {"x\xC3", "xé", -1},           // a cut character is the byte itself (Ã) against é
+        {"x\xC3" "A", "xé", -1},        // ... also when a letter follows it
     };
     for (const auto& c : cases) {
         EXPECT_EQ(sign(compareSqlServerText(c.a, c.b)), c.expected) << c.a << " / " << c.b;

@@ -202,6 +202,8 @@ TEST(Formats, Val) {
         {"", 0},         {"abc", 0},          {"-", 0},       {"--5", 0}, {"5-", 5},   {"- 4", -4},
         {"1.2.3", 1.2},  {"\t5\n6", 56},      {"1e3", 1000},  {"1E", 1},  {"1e-", 1},  {"2D2", 200},
         {"1e-2", 0.01},  {"00010101", 10101}, {"07:30", 7},
+        // Whole numbers past 15 digits are read as any other number, rounded as doubles are.
+        {"999999999999999", 999999999999999.0}, {"-1234567890123456789", -1234567890123456789.0},
     };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(Val(QString::fromUtf8(c.text)), c.expected) << "Val(\"" << c.text << "\")";
