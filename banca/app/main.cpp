@@ -5,6 +5,7 @@
 // sales database and the running server applies it within a second.
 #include "banca/contract/contract.h"
 #include "banca/engine/storage.h"
+#include "banca/engine/store.h"
 #include "banca/server.h"
 #include "dirip.h"
 #include "options.h"
@@ -83,11 +84,47 @@ int backupCommand(const app::Options& o, const std::string& dest) {
     return 0;
 }
 
+// `init [--store STORE]`: the sales and accounting databases with their tables, created where
+// missing and brought up to date where they exist.
+int initCommand(const app::Options& o, const std::string& database) {
+    app::Options chosen = o;
+    for (std::size_t i = 1; i < o.command.size(); ++i) {
+        if (o.command[i] == "--store" && i + 1 < o.command.size()) chosen.store = o.command[++i];
+        else throw std::runtime_error("init: unexpected " + o.command[i] + " (see --help)");
+    }
+    const store::StoreLocation where = store::StoreLocation::parse(app::chosenStore(chosen), o.dataDir);
+    if (where.dialect == store::Dialect::Sqlite) {
+        prepareDataFolder(o.dataDir);
+        for (const auto& name : {database, std::string(contract::kAccountingDatabase)}) {
+            std::error_code ec;
+            if (std::filesystem::exists(salesPath(o, name), ec)) verifyDatabaseAtStart(salesPath(o, name));
+        }
+    }
+    auto sales = store::open(where, database, true);
+    contract::createSalesSchema(*sales);
+    auto accounting = store::open(where, contract::kAccountingDatabase, true);
+    contract::createAccountingSchema(*accounting);
+    std::printf("databases %s and %s ready in %s\n", sales->database().c_str(), accounting->database().c_str(),
+                where.describe().c_str());
+    return 0;
+}
+
+// Everything but init still works on the SQLite files only.
+void refusePostgresForNow(const app::Options& o) {
+    const store::StoreLocation where = store::StoreLocation::parse(app::chosenStore(o), o.dataDir);
+    if (where.dialect == store::Dialect::Postgres)
+        throw std::runtime_error("the PostgreSQL store is not complete yet: `zentavo-banca init --store ...` creates "
+                                 "its databases, but serving and the house commands work on the SQLite files only "
+                                 "(leave out --store and [server] store)");
+}
+
 int houseCommand(const app::Options& o, const std::string& database) {
     const auto& c = o.command;
     auto need = [&](std::size_t n) {
         if (c.size() < n) throw std::runtime_error(c[0] + ": missing arguments (see --help)");
     };
+    if (c[0] == "init") return initCommand(o, database);
+    refusePostgresForNow(o);
     if (c[0] == "check") return checkCommand(o);
     if (c[0] == "backup") {
         need(2);
@@ -189,6 +226,7 @@ void prepareStorage(const app::Options& o, const std::string& database) {
 
 int serve(const app::Options& o, const app::Settings& settings) {
     const std::string database = settings.contract.salesDatabase;
+    refusePostgresForNow(o);
     prepareStorage(o, database);
     contract::Admin house(salesPath(o, database));
     for (const auto& [key, value] : settings.house) house.applyHouseSetting(key, value);

@@ -8,6 +8,7 @@
 //   banca::contract::createDemoDatabases(config.dataDir, engine->clock().now());
 
 #include "banca/engine/engine.h"
+#include "banca/engine/store.h"
 
 #include <chrono>
 #include <cstddef>
@@ -63,6 +64,11 @@ ContractSettings demoSettings();
 void installContract(Engine& engine, const ContractSettings& settings);
 // The same with the registry and the clock the scalar functions read.
 void installContract(Registry& registry, Clock& clock, const ContractSettings& settings);
+
+// Creates the tables of a sales database (idempotent) on a connection of either store.
+void createSalesSchema(store::Connection& db);
+// The same for the accounting database.
+void createAccountingSchema(store::Connection& db);
 
 // Creates the tables of a sales database (idempotent) in the file at path.
 void createSalesDatabase(const std::string& path);

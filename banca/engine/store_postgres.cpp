@@ -1,0 +1,344 @@
+// The PostgreSQL driver of the storage interface, over libpq.
+//
+// A database in SQL Server's sense is a schema of the PostgreSQL database the connection string
+// names (RULET -> schema rulet); a connection works in one through its search path. Values
+// travel as text with their types declared (bigint, double precision, timestamp); a text value
+// is left for the server to type from its use, as a literal would be.
+#include "banca/engine/sqlserver.h"
+#include "banca/engine/store.h"
+
+#include <libpq-fe.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace banca::store {
+namespace {
+
+// Type numbers of PostgreSQL's built-in types (pg_type.oid); stable across versions.
+constexpr Oid kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kFloat4 = 700, kFloat8 = 701, kNumeric = 1700,
+              kDate = 1082, kTimestamp = 1114, kTimestampTz = 1184;
+
+struct ResultCloser {
+    void operator()(PGresult* r) const noexcept { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultCloser>;
+
+struct ConnCloser {
+    void operator()(PGconn* c) const noexcept { PQfinish(c); }
+};
+
+std::string field(const PGresult* r, int code) {
+    const char* f = PQresultErrorField(r, code);
+    return f ? f : "";
+}
+
+SqlError resultError(const PGresult* r, PGconn* conn) {
+    if (!r) return SqlError(50000, std::string("PostgreSQL: ") + PQerrorMessage(conn), 16);
+    std::string message = field(r, PG_DIAG_MESSAGE_PRIMARY);
+    if (message.empty()) message = PQresultErrorMessage(r);
+    return postgresError(field(r, PG_DIAG_SQLSTATE), message, field(r, PG_DIAG_TABLE_NAME),
+                         field(r, PG_DIAG_COLUMN_NAME));
+}
+
+// The connection is gone (server restarted, network): the error a client sees for it.
+SqlError lostConnection(PGconn* conn) {
+    return SqlError(50000, std::string("The connection to the PostgreSQL database was lost: ") + PQerrorMessage(conn),
+                    16);
+}
+
+Result check(PGconn* conn, PGresult* raw) {
+    Result r(raw);
+    const auto status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY) return r;
+    if (PQstatus(conn) == CONNECTION_BAD) throw lostConnection(conn);
+    throw resultError(r.get(), conn);
+}
+
+// `?` placeholders become $1, $2, ... (outside texts, quoted names and comments).
+std::string numberPlaceholders(std::string_view sql, int& n) {
+    std::string out;
+    out.reserve(sql.size() + 8);
+    n = 0;
+    for (std::size_t i = 0; i < sql.size(); ++i) {
+        const char c = sql[i];
+        if (c == '\'' || c == '"') {
+            const std::size_t end = sql.find(c, i + 1);
+            const std::size_t stop = end == std::string_view::npos ? sql.size() : end + 1;
+            out.append(sql.substr(i, stop - i));
+            i = stop - 1;
+        } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
+            const std::size_t end = sql.find('\n', i);
+            const std::size_t stop = end == std::string_view::npos ? sql.size() : end;
+            out.append(sql.substr(i, stop - i));
+            i = stop - 1;
+        } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
+            const std::size_t end = sql.find("*/", i + 2);
+            const std::size_t stop = end == std::string_view::npos ? sql.size() : end + 2;
+            out.append(sql.substr(i, stop - i));
+            i = stop - 1;
+        } else if (c == '?') {
+            out += '$';
+            out += std::to_string(++n);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// PostgreSQL's timestamps carry microseconds; the wire's datetime keeps milliseconds.
+Value timestampValue(const char* text) {
+    std::string t(text);
+    if (const auto dot = t.find('.'); dot != std::string::npos && t.size() > dot + 4) t.resize(dot + 4);
+    if (auto parsed = parseDateTime(t)) return *parsed;
+    return std::string(text);
+}
+
+class PgStatement final : public Statement {
+public:
+    PgStatement(PGconn* conn, std::string_view sql)
+        : conn_(conn) {
+        int count = 0;
+        sql_ = numberPlaceholders(sql, count);
+        values_.resize(static_cast<std::size_t>(count));
+        types_.assign(values_.size(), 0);
+        bound_.assign(values_.size(), false);
+    }
+
+    void bind(int index, const Value& v) override {
+        if (index < 1 || static_cast<std::size_t>(index) > values_.size())
+            throw SqlError(50000, "bind: there is no placeholder " + std::to_string(index), 16);
+        const auto i = static_cast<std::size_t>(index - 1);
+        bound_[i] = true;
+        types_[i] = 0;
+        if (const auto* n = std::get_if<std::int64_t>(&v)) {
+            values_[i] = std::to_string(*n);
+            types_[i] = kInt8;
+        } else if (const auto* d = std::get_if<double>(&v)) {
+            char buf[40];
+            std::snprintf(buf, sizeof buf, "%.17g", *d);
+            values_[i] = buf;
+            types_[i] = kFloat8;
+        } else if (const auto* s = std::get_if<std::string>(&v)) {
+            // Trailing blanks are no part of a text's value here (see store.h).
+            values_[i] = s->substr(0, s->find_last_not_of(' ') + 1);
+        } else if (const auto* t = std::get_if<DateTime>(&v)) {
+            values_[i] = formatDateTime(*t);
+            types_[i] = kTimestamp;
+        } else {
+            values_[i].reset();
+        }
+    }
+
+    bool step() override {
+        if (!result_) run();
+        if (row_ + 1 < PQntuples(result_.get())) {
+            ++row_;
+            return true;
+        }
+        row_ = PQntuples(result_.get());
+        return false;
+    }
+    void reset() override {
+        result_.reset();
+        row_ = -1;
+        changes_ = 0;
+    }
+    std::int64_t changes() const override { return changes_; }
+    int columnCount() const override { return result_ ? PQnfields(result_.get()) : 0; }
+    std::string columnName(int col) const override {
+        const char* name = result_ ? PQfname(result_.get(), col) : nullptr;
+        return name ? name : "";
+    }
+    Value value(int col) const override {
+        if (!result_ || row_ < 0 || row_ >= PQntuples(result_.get()) || PQgetisnull(result_.get(), row_, col))
+            return std::monostate{};
+        const char* text = PQgetvalue(result_.get(), row_, col);
+        switch (PQftype(result_.get(), col)) {
+        case kBool: return std::int64_t{text[0] == 't' ? 1 : 0};
+        case kInt2:
+        case kInt4:
+        case kInt8: return static_cast<std::int64_t>(std::strtoll(text, nullptr, 10));
+        case kFloat4:
+        case kFloat8:
+        case kNumeric: return std::strtod(text, nullptr);
+        case kDate:
+        case kTimestamp:
+        case kTimestampTz: return timestampValue(text);
+        default:
+            return std::string(text, static_cast<std::size_t>(PQgetlength(result_.get(), row_, col)));
+        }
+    }
+
+private:
+    void run() {
+        std::vector<const char*> values(values_.size());
+        for (std::size_t i = 0; i < values_.size(); ++i) {
+            if (!bound_[i]) throw SqlError(50000, "placeholder " + std::to_string(i + 1) + " has no value", 16);
+            values[i] = values_[i] ? values_[i]->c_str() : nullptr;
+        }
+        result_ = check(conn_, PQexecParams(conn_, sql_.c_str(), static_cast<int>(values.size()), types_.data(),
+                                            values.data(), nullptr, nullptr, 0));
+        row_ = -1;
+        const char* tuples = PQcmdTuples(result_.get());
+        changes_ = PQresultStatus(result_.get()) == PGRES_COMMAND_OK && tuples && *tuples ? std::atoll(tuples) : 0;
+    }
+
+    PGconn* conn_;
+    std::string sql_;
+    std::vector<std::optional<std::string>> values_;
+    std::vector<Oid> types_;
+    std::vector<bool> bound_;
+    Result result_;
+    int row_ = -1;
+    std::int64_t changes_ = 0;
+};
+
+class PgConnection final : public Connection {
+public:
+    PgConnection(std::unique_ptr<PGconn, ConnCloser> conn, std::string database)
+        : conn_(std::move(conn)), database_(std::move(database)) {}
+    ~PgConnection() override = default; // closing the session rolls back what it left open
+
+    Dialect dialect() const override { return Dialect::Postgres; }
+    const std::string& database() const override { return database_; }
+    std::unique_ptr<Statement> prepare(std::string_view sql) override {
+        return std::make_unique<PgStatement>(conn_.get(), sql);
+    }
+    void exec(std::string_view sql) override { check(conn_.get(), PQexec(conn_.get(), std::string(sql).c_str())); }
+    void begin() override { exec("BEGIN"); }
+    void commit() override { exec("COMMIT"); }
+    void rollback() override {
+        if (inTransaction()) exec("ROLLBACK");
+    }
+    bool inTransaction() const override {
+        const auto s = PQtransactionStatus(conn_.get());
+        return s == PQTRANS_INTRANS || s == PQTRANS_INERROR || s == PQTRANS_ACTIVE;
+    }
+
+private:
+    std::unique_ptr<PGconn, ConnCloser> conn_;
+    std::string database_;
+};
+
+bool validName(const std::string& name) {
+    if (name.empty() || name.size() > 63) return false;
+    for (char c : name)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+    return true;
+}
+
+} // namespace
+
+std::string postgresSchema(const std::string& database) {
+    if (!validName(database))
+        throw SqlError(911, "Database '" + database + "' does not exist. Make sure that the name is entered correctly.",
+                       16);
+    std::string s = database;
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+SqlError postgresError(std::string_view sqlstate, const std::string& message, const std::string& table,
+                       const std::string& column) {
+    const std::string state(sqlstate);
+    const std::string cls = state.substr(0, 2);
+    const std::string object = table.empty() ? std::string("the table") : "'dbo." + table + "'";
+    if (state == "23505")
+        return SqlError(2627, "Violation of PRIMARY KEY constraint. Cannot insert duplicate key in object " + object +
+                                  ". (" + message + ")",
+                        14);
+    if (state == "23502")
+        return SqlError(515, "Cannot insert the value NULL into column '" + column + "', table '" + table +
+                                 "'; column does not allow nulls.",
+                        16);
+    if (state == "23503" || state == "23514")
+        return SqlError(547, "The statement conflicted with a constraint: " + message + ".", 16);
+    if (state == "42P01") {
+        // relation "x" does not exist
+        const auto a = message.find('"');
+        const auto b = a == std::string::npos ? a : message.find('"', a + 1);
+        const std::string name = b == std::string::npos ? message : message.substr(a + 1, b - a - 1);
+        return SqlError(208, "Invalid object name '" + name + "'.", 16);
+    }
+    if (state == "42703") {
+        const auto a = message.find('"');
+        const auto b = a == std::string::npos ? a : message.find('"', a + 1);
+        const std::string name = b == std::string::npos ? message : message.substr(a + 1, b - a - 1);
+        return SqlError(207, "Invalid column name '" + name + "'.", 16);
+    }
+    if (state == "42601") return SqlError(102, "Incorrect syntax: " + message + ".", 15);
+    if (state == "42883") return SqlError(195, message + ".", 15);
+    if (state == "42702") return SqlError(209, message + ".", 16);
+    if (state == "42P07" || state == "42710") return SqlError(2714, message + ".", 16);
+    if (state == "22P02" || state == "22003" || state == "22007" || state == "22008" || state == "42804")
+        return SqlError(245, "Conversion failed: " + message + ".", 16);
+    if (state == "22012") return SqlError(8134, "Divide by zero error encountered.", 16);
+    if (state == "40P01" || state == "40001")
+        return SqlError(1205, "Transaction was deadlocked on lock resources with another process and has been chosen "
+                              "as the deadlock victim. Rerun the transaction.",
+                        13);
+    if (state == "55P03") return SqlError(1222, "Lock request time out period exceeded.", 16);
+    if (state == "57014") return SqlError(kErrorInterrupted, "The statement has been terminated.", 16);
+    if (state == "25006") return SqlError(3906, "Failed to update database because the database is read-only.", 16);
+    if (state == "53100") return SqlError(1105, "Could not allocate space: " + message + ".", 17);
+    if (state == "42501") return SqlError(229, "The permission was denied: " + message + ".", 14);
+    if (state == "3F000") return SqlError(911, message + ".", 16);
+    if (cls == "08" || cls == "57")
+        return SqlError(50000, "The connection to the PostgreSQL database was lost: " + message, 16);
+    return SqlError(50000, message, 16);
+}
+
+std::string StoreLocation::describe() const {
+    if (dialect == Dialect::Sqlite) return "the data folder " + dataDir;
+    PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), nullptr);
+    if (!options) return "the PostgreSQL database (connection string not understood)";
+    std::string host, port, db;
+    for (auto* o = options; o->keyword; ++o) {
+        if (!o->val) continue;
+        if (std::strcmp(o->keyword, "host") == 0) host = o->val;
+        else if (std::strcmp(o->keyword, "port") == 0) port = o->val;
+        else if (std::strcmp(o->keyword, "dbname") == 0) db = o->val;
+    }
+    PQconninfoFree(options);
+    return "the PostgreSQL database " + (db.empty() ? std::string("(default)") : db) + " on " +
+           (host.empty() ? std::string("the local socket") : host) + (port.empty() ? "" : " port " + port);
+}
+
+std::unique_ptr<Connection> openPostgres(const StoreLocation& where, const std::string& database, bool create) {
+    const std::string schema = postgresSchema(database);
+    char* parseError = nullptr;
+    if (PQconninfoOption* options = PQconninfoParse(where.conninfo.c_str(), &parseError)) PQconninfoFree(options);
+    else {
+        std::string why = parseError ? parseError : "not a connection string";
+        PQfreemem(parseError);
+        throw SqlError(4060, "Cannot open database \"" + database + "\": the PostgreSQL connection string: " + why, 11);
+    }
+    std::unique_ptr<PGconn, ConnCloser> conn(PQconnectdb(where.conninfo.c_str()));
+    if (!conn || PQstatus(conn.get()) != CONNECTION_OK)
+        throw SqlError(4060, "Cannot open database \"" + database + "\" in " + where.describe() + ": " +
+                                 (conn ? PQerrorMessage(conn.get()) : "out of memory"),
+                       11);
+    check(conn.get(), PQexec(conn.get(), "SET client_encoding = 'UTF8'; SET client_min_messages = warning"));
+    const char* values[] = {schema.c_str()};
+    Result found = check(conn.get(), PQexecParams(conn.get(), "SELECT 1 FROM pg_namespace WHERE nspname = $1", 1,
+                                                  nullptr, values, nullptr, nullptr, 0));
+    if (PQntuples(found.get()) == 0) {
+        if (!create)
+            throw SqlError(4060, "Cannot open database \"" + database + "\": there is no schema " + schema + " in " +
+                                     where.describe() + " (zentavo-banca init creates it).",
+                           11);
+        check(conn.get(), PQexec(conn.get(), ("CREATE SCHEMA IF NOT EXISTS " + schema).c_str()));
+    }
+    check(conn.get(), PQexec(conn.get(), ("SET search_path TO " + schema).c_str()));
+    std::string upper = database;
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return std::make_unique<PgConnection>(std::move(conn), std::move(upper));
+}
+
+} // namespace banca::store
