@@ -10,6 +10,8 @@
 #include "dirip.h"
 #include "options.h"
 
+#include <stdlib.h>
+
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -100,6 +102,27 @@ int initCommand(const app::Options& o, const std::string& database) {
             if (std::filesystem::exists(salesPath(o, name), ec)) verifyDatabaseAtStart(salesPath(o, name));
         }
     }
+    if (o.demo) {
+        // The demo data: made in SQLite files as for `--demo`, and copied when the store is PostgreSQL.
+        if (where.dialect == store::Dialect::Sqlite) {
+            Clock clock;
+            contract::createDemoDatabases(o.dataDir, clock.now());
+        } else {
+            namespace fs = std::filesystem;
+            std::string folder = (fs::temp_directory_path() / "zentavo-demo-XXXXXX").string();
+            if (!::mkdtemp(folder.data())) throw std::runtime_error("init: cannot make a temporary folder");
+            struct Remove {
+                std::string path;
+                ~Remove() {
+                    std::error_code ec;
+                    fs::remove_all(path, ec);
+                }
+            } remove{folder};
+            Clock clock;
+            contract::createDemoDatabases(folder, clock.now());
+            contract::copyDatabases(folder, where);
+        }
+    }
     auto sales = store::open(where, database, true);
     contract::createSalesSchema(*sales);
     auto accounting = store::open(where, contract::kAccountingDatabase, true);
@@ -109,7 +132,26 @@ int initCommand(const app::Options& o, const std::string& database) {
     return 0;
 }
 
-// Everything but init still works on the SQLite files only.
+// `copy [--from DIR] [--to STORE]`: every database file of DIR (default --data) into STORE
+// (default --store), which must be another kind of store.
+int copyCommand(const app::Options& o) {
+    app::Options chosen = o;
+    std::string from = o.dataDir;
+    for (std::size_t i = 1; i < o.command.size(); ++i) {
+        if (o.command[i] == "--from" && i + 1 < o.command.size()) from = o.command[++i];
+        else if (o.command[i] == "--to" && i + 1 < o.command.size()) chosen.store = o.command[++i];
+        else throw std::runtime_error("copy: unexpected " + o.command[i] + " (see --help)");
+    }
+    const store::StoreLocation to = store::StoreLocation::parse(app::chosenStore(chosen), o.dataDir);
+    if (to.dialect == store::Dialect::Sqlite)
+        throw std::runtime_error("copy: --to must be a PostgreSQL connection string (to copy SQLite files, use backup)");
+    for (const auto& t : contract::copyDatabases(from, to))
+        std::printf("%s.%s: %lld rows\n", t.database.c_str(), t.table.c_str(), static_cast<long long>(t.rows));
+    std::printf("copied into %s\n", to.describe().c_str());
+    return 0;
+}
+
+// Everything but init and copy still works on the SQLite files only.
 void refusePostgresForNow(const app::Options& o) {
     const store::StoreLocation where = store::StoreLocation::parse(app::chosenStore(o), o.dataDir);
     if (where.dialect == store::Dialect::Postgres)
@@ -124,6 +166,7 @@ int houseCommand(const app::Options& o, const std::string& database) {
         if (c.size() < n) throw std::runtime_error(c[0] + ": missing arguments (see --help)");
     };
     if (c[0] == "init") return initCommand(o, database);
+    if (c[0] == "copy") return copyCommand(o);
     refusePostgresForNow(o);
     if (c[0] == "check") return checkCommand(o);
     if (c[0] == "backup") {

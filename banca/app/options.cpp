@@ -224,8 +224,10 @@ Serve:
     --http-port N         also serve DirIP.txt (the server address) over HTTP on 127.0.0.1:N
 
 House commands (on the database files; safe while the server runs):
-  zentavo-banca [--data DIR] init [--store STORE]              create the sales and accounting databases
-                                                              (or bring their tables up to date)
+  zentavo-banca [--data DIR] [--demo] init [--store STORE]     create the sales and accounting databases
+                                                              (or bring their tables up to date; --demo:
+                                                              with the demo data)
+  zentavo-banca copy [--from DIR] --to STORE                   copy every database file of DIR into PostgreSQL
   zentavo-banca [--data DIR] result YYYYMMDD DRAW CODE [SIGN] [--force]
                                               post a draw's result once it has closed at the
                                               server clock (--force: before that too)

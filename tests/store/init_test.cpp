@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <set>
 
 namespace banca::testing {
 namespace {
@@ -76,6 +78,76 @@ TEST(InitCommand, RefusesWhatItCannotDoYet) {
         EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
         EXPECT_EQ(r.output.find("Secreto.1"), std::string::npos) << r.output;
     }
+}
+
+} // namespace
+} // namespace banca::testing
+
+namespace banca::testing {
+namespace {
+
+// Every row of every table of a database, as texts, sorted.
+std::map<std::string, std::multiset<std::string>> contents(store::Connection& db, const std::vector<std::string>& tables) {
+    std::map<std::string, std::multiset<std::string>> all;
+    for (const auto& table : tables) {
+        auto st = db.prepare("SELECT * FROM " + table);
+        auto& rows = all[table];
+        while (st->step()) {
+            std::string row;
+            for (int c = 0; c < st->columnCount(); ++c) row += (st->isNull(c) ? "NULL" : st->text(c)) + "|";
+            rows.insert(row);
+        }
+    }
+    return all;
+}
+
+std::vector<std::string> sqliteTables(store::Connection& db) {
+    std::vector<std::string> tables;
+    auto st = db.prepare("SELECT name FROM sqlite_master WHERE type = 'table'");
+    while (st->step()) tables.push_back(st->text(0));
+    return tables;
+}
+
+TEST(CopyCommand, MovesEveryRowOfTheDemoDatabasesIntoPostgres) {
+    const auto conninfo = zentavo::testing::newPostgresDatabase();
+    if (!conninfo) GTEST_SKIP() << "PostgreSQL is not installed (Debian package postgresql): not tested here";
+    TempDir dir;
+    const std::string data = (dir.path / "data").string();
+    ASSERT_TRUE(contract::createDemoDatabases(data, DateTime{2025, 8, 1, 10, 0, 0, 0}));
+
+    const auto copied = runServer({"copy", "--from", data, "--to", *conninfo});
+    ASSERT_EQ(copied.status, 0) << copied.output;
+    EXPECT_NE(copied.output.find("RULET.JUGADAS: "), std::string::npos) << copied.output;
+
+    const auto sqlite = store::StoreLocation::parse("sqlite", data);
+    const auto postgres = store::StoreLocation::parse(*conninfo);
+    for (const std::string name : {"RULET", "CASTALUZ"}) {
+        auto from = store::open(sqlite, name);
+        auto to = store::open(postgres, name);
+        const auto tables = sqliteTables(*from);
+        const auto expected = contents(*from, tables);
+        EXPECT_EQ(contents(*to, tables), expected) << name;
+        std::size_t rows = 0;
+        for (const auto& [table, r] : expected) rows += r.size();
+        EXPECT_GT(rows, 0u) << name; // the demo has rows to copy
+    }
+
+    // a second copy would mix two houses: refused, nothing written
+    const auto again = runServer({"copy", "--from", data, "--to", *conninfo});
+    EXPECT_EQ(again.status, 1) << again.output;
+    EXPECT_NE(again.output.find("already has rows"), std::string::npos) << again.output;
+    EXPECT_EQ(runServer({"--demo", "init", "--store", *conninfo}).status, 1);
+}
+
+TEST(CopyCommand, InitWithTheDemoFillsAnEmptyPostgresDatabase) {
+    const auto conninfo = zentavo::testing::newPostgresDatabase();
+    if (!conninfo) GTEST_SKIP() << "PostgreSQL is not installed (Debian package postgresql): not tested here";
+    const auto r = runServer({"--demo", "init", "--store", *conninfo});
+    ASSERT_EQ(r.status, 0) << r.output;
+    auto db = store::open(store::StoreLocation::parse(*conninfo), "RULET");
+    auto st = db->prepare("SELECT nombre FROM vendedores WHERE codigo_vendedor = ?");
+    st->bind(1, contract::demo::kAgency);
+    EXPECT_TRUE(st->step());
 }
 
 } // namespace
