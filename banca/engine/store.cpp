@@ -128,6 +128,7 @@ public:
         if (!sqlite3_get_autocommit(db_)) exec("ROLLBACK");
     }
     bool inTransaction() const override { return sqlite3_get_autocommit(db_) == 0; }
+    void setSessionValue(const std::string&, const std::string&) override {}
 
 private:
     sqlite3* db_;

@@ -4,6 +4,11 @@
 // Two drivers: SQLite (a database is a file) and PostgreSQL through libpq (a database is a
 // schema of one PostgreSQL database). Rules are written once over this interface.
 //
+// A statement lives no longer than its connection; a connection is used by one thread at a
+// time. PostgreSQL: a connection found lost (database restarted, backend terminated) fails its
+// statement and is made again, with its search path and session values, by the next one; what
+// it had not committed is gone, and nothing is repeated by itself.
+//
 // SQL given to prepare() and exec() is the common subset of both dialects; values are bound to
 // `?` placeholders (numbered in order), never pasted into the text. The PostgreSQL driver
 // turns each `?` outside texts, names and comments into $1, $2, ...
@@ -97,6 +102,10 @@ public:
     virtual void commit() = 0;
     virtual void rollback() = 0;
     virtual bool inTransaction() const = 0;
+    // A value of the session that statements read (PostgreSQL: set_config(name, value), kept
+    // and set again when the connection is made anew). SQLite reads the session through the
+    // functions the contract registers: nothing to do there.
+    virtual void setSessionValue(const std::string& name, const std::string& value) = 0;
 };
 
 // Every row of a statement, for the wire.

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace banca::store {
@@ -97,10 +99,33 @@ Value timestampValue(const char* text) {
     return std::string(text);
 }
 
+// The libpq connection and what makes it this server's session: set again on a new connection
+// when the old one was lost (the database restarted, a network cut, the backend terminated).
+struct PgSession {
+    std::unique_ptr<PGconn, ConnCloser> conn;
+    std::string setup;                              // statements run on every new connection
+    std::vector<std::pair<std::string, std::string>> settings; // set_config() values, in order
+
+    // Before a statement: a lost connection is made again, with the session's setup. What the
+    // lost one had not committed is gone; nothing is repeated on the new one.
+    void ensure() {
+        if (PQstatus(conn.get()) == CONNECTION_OK) return;
+        PQreset(conn.get());
+        if (PQstatus(conn.get()) != CONNECTION_OK) throw lostConnection(conn.get());
+        check(conn.get(), PQexec(conn.get(), setup.c_str()));
+        for (const auto& [name, value] : settings) apply(name, value);
+    }
+    void apply(const std::string& name, const std::string& value) {
+        const char* values[] = {name.c_str(), value.c_str()};
+        check(conn.get(), PQexecParams(conn.get(), "SELECT set_config($1, $2, false)", 2, nullptr, values, nullptr,
+                                       nullptr, 0));
+    }
+};
+
 class PgStatement final : public Statement {
 public:
-    PgStatement(PGconn* conn, std::string_view sql)
-        : conn_(conn) {
+    PgStatement(PgSession& session, std::string_view sql)
+        : session_(session) {
         int count = 0;
         sql_ = numberPlaceholders(sql, count);
         values_.resize(static_cast<std::size_t>(count));
@@ -180,14 +205,16 @@ private:
             if (!bound_[i]) throw SqlError(50000, "placeholder " + std::to_string(i + 1) + " has no value", 16);
             values[i] = values_[i] ? values_[i]->c_str() : nullptr;
         }
-        result_ = check(conn_, PQexecParams(conn_, sql_.c_str(), static_cast<int>(values.size()), types_.data(),
+        session_.ensure();
+        PGconn* conn = session_.conn.get();
+        result_ = check(conn, PQexecParams(conn, sql_.c_str(), static_cast<int>(values.size()), types_.data(),
                                             values.data(), nullptr, nullptr, 0));
         row_ = -1;
         const char* tuples = PQcmdTuples(result_.get());
         changes_ = PQresultStatus(result_.get()) == PGRES_COMMAND_OK && tuples && *tuples ? std::atoll(tuples) : 0;
     }
 
-    PGconn* conn_;
+    PgSession& session_;
     std::string sql_;
     std::vector<std::optional<std::string>> values_;
     std::vector<Oid> types_;
@@ -199,28 +226,39 @@ private:
 
 class PgConnection final : public Connection {
 public:
-    PgConnection(std::unique_ptr<PGconn, ConnCloser> conn, std::string database)
-        : conn_(std::move(conn)), database_(std::move(database)) {}
+    PgConnection(std::unique_ptr<PgSession> session, std::string database)
+        : session_(std::move(session)), database_(std::move(database)) {}
     ~PgConnection() override = default; // closing the session rolls back what it left open
 
     Dialect dialect() const override { return Dialect::Postgres; }
     const std::string& database() const override { return database_; }
     std::unique_ptr<Statement> prepare(std::string_view sql) override {
-        return std::make_unique<PgStatement>(conn_.get(), sql);
+        return std::make_unique<PgStatement>(*session_, sql);
     }
-    void exec(std::string_view sql) override { check(conn_.get(), PQexec(conn_.get(), std::string(sql).c_str())); }
+    void exec(std::string_view sql) override {
+        session_->ensure();
+        check(conn(), PQexec(conn(), std::string(sql).c_str()));
+    }
     void begin() override { exec("BEGIN"); }
     void commit() override { exec("COMMIT"); }
     void rollback() override {
         if (inTransaction()) exec("ROLLBACK");
     }
     bool inTransaction() const override {
-        const auto s = PQtransactionStatus(conn_.get());
+        const auto s = PQtransactionStatus(session_->conn.get());
         return s == PQTRANS_INTRANS || s == PQTRANS_INERROR || s == PQTRANS_ACTIVE;
+    }
+    void setSessionValue(const std::string& name, const std::string& value) override {
+        session_->ensure();
+        session_->apply(name, value);
+        std::erase_if(session_->settings, [&](const auto& kept) { return kept.first == name; });
+        session_->settings.emplace_back(name, value);
     }
 
 private:
-    std::unique_ptr<PGconn, ConnCloser> conn_;
+    PGconn* conn() { return session_->conn.get(); }
+
+    std::unique_ptr<PgSession> session_;
     std::string database_;
 };
 
@@ -334,11 +372,16 @@ std::unique_ptr<Connection> openPostgres(const StoreLocation& where, const std::
                            11);
         check(conn.get(), PQexec(conn.get(), ("CREATE SCHEMA IF NOT EXISTS " + schema).c_str()));
     }
-    check(conn.get(), PQexec(conn.get(), ("SET search_path TO " + schema).c_str()));
+    auto session = std::make_unique<PgSession>();
+    session->conn = std::move(conn);
+    // A writer waits for another session's row lock as long as on SQLite, then gets 1222.
+    session->setup = "SET client_encoding = 'UTF8'; SET client_min_messages = warning; SET lock_timeout = '10s'; "
+                     "SET search_path TO " + schema + ", zentavo";
+    check(session->conn.get(), PQexec(session->conn.get(), session->setup.c_str()));
     std::string upper = database;
     for (char& c : upper)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return std::make_unique<PgConnection>(std::move(conn), std::move(upper));
+    return std::make_unique<PgConnection>(std::move(session), std::move(upper));
 }
 
 } // namespace banca::store

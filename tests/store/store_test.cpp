@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
+#include <thread>
 
 namespace banca::store {
 namespace {
@@ -210,15 +212,84 @@ TEST_F(PostgresStore, TextsWrittenInTheStatementLoseTheirTrailingBlanks) {
 
 TEST_F(PostgresStore, ADeskDeletesOnlyItsOwnAgencysMessages) {
     db_->exec("INSERT INTO MENSAJES_VENDEDORES VALUES (1, '000101', '20250801', 'uno'), (2, '000202', '20250801', 'dos')");
-    db_->exec("SET zentavo.agencia = '000101'");
+    db_->setSessionValue("zentavo.agencia", "000101");
     auto del = db_->prepare("DELETE FROM MENSAJES_VENDEDORES WHERE NUMERO_MENSAJE IN (1, 2)");
     del->run();
     EXPECT_EQ(del->changes(), 1);
-    db_->exec("RESET zentavo.agencia");
+    db_->setSessionValue("zentavo.agencia", "");
     auto left = db_->prepare("SELECT CODIGO_VENDEDOR FROM MENSAJES_VENDEDORES");
     ASSERT_TRUE(left->step());
     EXPECT_EQ(left->text(0), "000202");
     EXPECT_FALSE(left->step());
+}
+
+TEST_F(PostgresStore, ALostConnectionIsMadeAgainWithItsSession) {
+    db_->setSessionValue("zentavo.agencia", "000101");
+    db_->exec("INSERT INTO vendedores (codigo_vendedor, nombre) VALUES ('000101', 'Agencia')");
+    auto pid = db_->prepare("SELECT pg_backend_pid()");
+    ASSERT_TRUE(pid->step());
+    const std::int64_t backend = pid->integer(0);
+    // what a database restart does to a session: its backend ends
+    auto other = open(where_, "RULET");
+    other->prepare("SELECT pg_terminate_backend(?::int)")->bindAll(backend).run();
+
+    try {
+        db_->prepare("SELECT 1")->run();
+        ADD_FAILURE() << "a statement on a terminated session succeeded";
+    } catch (const SqlError& e) {
+        EXPECT_NE(std::string(e.what()).find("connection to the PostgreSQL database was lost"), std::string::npos)
+            << e.what();
+    }
+    EXPECT_FALSE(db_->inTransaction());
+    auto again = db_->prepare("SELECT agencia_sesion(), count(*) FROM vendedores");
+    ASSERT_TRUE(again->step());
+    EXPECT_EQ(again->text(0), "000101"); // the session's value came back with it
+    EXPECT_EQ(again->integer(1), 1);     // and its database
+}
+
+TEST_F(PostgresStore, LockConflictsGiveSqlServersNumbers) {
+    db_->exec("INSERT INTO vendedores (codigo_vendedor, nombre) VALUES ('A', 'a'), ('B', 'b')");
+    auto other = open(where_, "RULET");
+    auto lock = [](Connection& c, const char* code) {
+        c.prepare("UPDATE vendedores SET status = status + 1 WHERE codigo_vendedor = ?")->bindAll(code).run();
+    };
+
+    // a row another session holds: waited for up to the lock timeout, then 1222
+    db_->begin();
+    lock(*db_, "A");
+    other->exec("SET lock_timeout = '200ms'");
+    try {
+        lock(*other, "A");
+        ADD_FAILURE() << "a locked row was updated";
+    } catch (const SqlError& e) {
+        EXPECT_EQ(e.number, 1222) << e.what();
+    }
+    db_->rollback();
+
+    // two sessions waiting for each other: one is chosen, 1205, and the other goes on
+    other->exec("SET lock_timeout = '10s'");
+    db_->begin();
+    other->begin();
+    lock(*db_, "A");
+    lock(*other, "B");
+    std::optional<SqlError> first, second;
+    std::thread t([&] {
+        try {
+            lock(*db_, "B");
+        } catch (const SqlError& e) {
+            first = e;
+        }
+    });
+    try {
+        lock(*other, "A");
+    } catch (const SqlError& e) {
+        second = e;
+    }
+    t.join();
+    ASSERT_NE(first.has_value(), second.has_value()) << "exactly one session gives way";
+    EXPECT_EQ((first ? first : second)->number, 1205);
+    db_->rollback();
+    other->rollback();
 }
 
 TEST(StoreLocation, TellsTheStoresApart) {
