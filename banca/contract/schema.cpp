@@ -340,6 +340,43 @@ END $d$;
 
 void keepTextsWithoutTrailingBlanks(store::Connection& db) { db.exec(kTrailingBlanksTriggers); }
 
+// PostgreSQL folds names to lower case; a result column keeps the spelling its table declares
+// (FECHA_JUGADA, codigo_vendedor) as on SQLite. The declared name is the column's comment,
+// which the driver reads (see store.h).
+void recordDeclaredNames(store::Connection& db, std::string_view ddl) {
+    static const std::regex table(R"(CREATE TABLE IF NOT EXISTS (\w+) \()");
+    std::string comments;
+    const std::string text(ddl);
+    for (std::sregex_iterator it(text.begin(), text.end(), table), end; it != end; ++it) {
+        const std::string name = (*it)[1];
+        std::size_t i = static_cast<std::size_t>(it->position(0) + it->length(0));
+        int depth = 1;
+        std::string item;
+        std::vector<std::string> items;
+        for (; i < text.size() && depth > 0; ++i) {
+            const char c = text[i];
+            if (c == '(') ++depth;
+            if (c == ')') --depth;
+            if ((c == ',' && depth == 1) || depth == 0) {
+                items.push_back(item);
+                item.clear();
+            } else {
+                item += c;
+            }
+        }
+        for (const auto& declaration : items) {
+            std::smatch word;
+            if (!std::regex_search(declaration, word, std::regex(R"(^\s*(\w+))"))) continue;
+            const std::string column = word[1];
+            if (column == "PRIMARY" || column == "UNIQUE" || column == "CHECK" || column == "FOREIGN" ||
+                column == "CONSTRAINT")
+                continue;
+            comments += "COMMENT ON COLUMN " + name + "." + column + " IS '" + column + "';\n";
+        }
+    }
+    db.exec(comments);
+}
+
 void createWith(const std::string& path, void (*create)(store::Connection&)) {
     std::unique_ptr<sqlite3, DbCloser> db(openDatabase(path, true));
     create(*store::wrapSqlite(db.get(), ""));
@@ -354,9 +391,11 @@ void createSalesSchema(store::Connection& db) {
         return;
     }
     preparePostgres(db);
-    db.exec(postgresDdl(kSalesSchema));
+    const std::string ddl = postgresDdl(kSalesSchema);
+    db.exec(ddl);
     db.exec(kSalesTriggersPostgres);
     keepTextsWithoutTrailingBlanks(db);
+    recordDeclaredNames(db, ddl);
 }
 
 void createAccountingSchema(store::Connection& db) {
@@ -365,8 +404,10 @@ void createAccountingSchema(store::Connection& db) {
         return;
     }
     preparePostgres(db);
-    db.exec(postgresDdl(kAccountingSchema));
+    const std::string ddl = postgresDdl(kAccountingSchema);
+    db.exec(ddl);
     keepTextsWithoutTrailingBlanks(db);
+    recordDeclaredNames(db, ddl);
 }
 
 void createSalesDatabase(const std::string& path) { createWith(path, createSalesSchema); }

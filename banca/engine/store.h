@@ -11,7 +11,8 @@
 //
 // SQL given to prepare() and exec() is the common subset of both dialects; values are bound to
 // `?` placeholders (numbered in order), never pasted into the text. The PostgreSQL driver
-// turns each `?` outside texts, names and comments into $1, $2, ...
+// turns each `?` outside texts, names and comments into $1, $2, ... (a text already numbered
+// $1, $2, ... is taken as it is).
 //
 // Texts compare as SQL Server compares them on both stores: without case (ASCII and Latin-1),
 // with accents, blind to trailing blanks. SQLite keeps a text as written and its collation
@@ -80,6 +81,7 @@ public:
     virtual std::int64_t changes() const = 0;
 
     virtual int columnCount() const = 0;
+    // As SQLite names it: an alias as written, a table's column as the table declares it.
     virtual std::string columnName(int col) const = 0;
     virtual Value value(int col) const = 0;
     bool isNull(int col) const { return banca::isNull(value(col)); }

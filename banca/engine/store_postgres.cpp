@@ -9,8 +9,10 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -59,7 +61,33 @@ Result check(PGconn* conn, PGresult* raw) {
     throw resultError(r.get(), conn);
 }
 
-// `?` placeholders become $1, $2, ... (outside texts, quoted names and comments).
+std::string lowerAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// An alias or a name the statement wrote, as it wrote it (PostgreSQL gives it in lower case).
+std::string spelledAs(const std::string& sql, const std::string& name) {
+    auto word = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; };
+    for (std::size_t i = 0; i < sql.size();) {
+        if (sql[i] == '\'' || sql[i] == '"') {
+            const std::size_t end = sql.find(sql[i], i + 1);
+            i = end == std::string::npos ? sql.size() : end + 1;
+        } else if (word(sql[i])) {
+            std::size_t j = i;
+            while (j < sql.size() && word(sql[j])) ++j;
+            if (j - i == name.size() && lowerAscii(sql.substr(i, j - i)) == name) return sql.substr(i, j - i);
+            i = j;
+        } else {
+            ++i;
+        }
+    }
+    return name;
+}
+
+// `?` placeholders become $1, $2, ... (outside texts, quoted names and comments); a text that
+// numbers them itself keeps its numbers.
 std::string numberPlaceholders(std::string_view sql, int& n) {
     std::string out;
     out.reserve(sql.size() + 8);
@@ -84,6 +112,13 @@ std::string numberPlaceholders(std::string_view sql, int& n) {
         } else if (c == '?') {
             out += '$';
             out += std::to_string(++n);
+        } else if (c == '$' && i + 1 < sql.size() && sql[i + 1] >= '1' && sql[i + 1] <= '9') {
+            // already numbered ($n of a rewritten T-SQL statement)
+            std::size_t j = i + 1;
+            while (j < sql.size() && sql[j] >= '0' && sql[j] <= '9') ++j;
+            n = std::max(n, std::atoi(std::string(sql.substr(i + 1, j - i - 1)).c_str()));
+            out.append(sql.substr(i, j - i));
+            i = j - 1;
         } else {
             out += c;
         }
@@ -105,6 +140,25 @@ struct PgSession {
     std::unique_ptr<PGconn, ConnCloser> conn;
     std::string setup;                              // statements run on every new connection
     std::vector<std::pair<std::string, std::string>> settings; // set_config() values, in order
+    // Declared spelling of table columns, by table and column number (read once, on first use).
+    std::optional<std::map<std::pair<Oid, int>, std::string>> declared;
+
+    const std::string* declaredName(Oid table, int column) {
+        if (!declared) {
+            declared.emplace();
+            // A column's comment that is its own name in another case is the declared spelling.
+            Result r(PQexec(conn.get(), "SELECT d.objoid, d.objsubid, d.description FROM pg_description d JOIN "
+                                        "pg_attribute a ON a.attrelid = d.objoid AND a.attnum = d.objsubid "
+                                        "WHERE d.classoid = 'pg_class'::regclass AND d.objsubid > 0 AND "
+                                        "lower(d.description) = a.attname::text"));
+            if (r && PQresultStatus(r.get()) == PGRES_TUPLES_OK)
+                for (int i = 0; i < PQntuples(r.get()); ++i)
+                    (*declared)[{static_cast<Oid>(std::strtoul(PQgetvalue(r.get(), i, 0), nullptr, 10)),
+                                 std::atoi(PQgetvalue(r.get(), i, 1))}] = PQgetvalue(r.get(), i, 2);
+        }
+        const auto it = declared->find({table, column});
+        return it == declared->end() ? nullptr : &it->second;
+    }
 
     // Before a statement: a lost connection is made again, with the session's setup. What the
     // lost one had not committed is gone; nothing is repeated on the new one.
@@ -176,7 +230,13 @@ public:
     int columnCount() const override { return result_ ? PQnfields(result_.get()) : 0; }
     std::string columnName(int col) const override {
         const char* name = result_ ? PQfname(result_.get(), col) : nullptr;
-        return name ? name : "";
+        if (!name) return "";
+        // A table's column under its own name: the spelling the table declares.
+        const Oid table = PQftable(result_.get(), col);
+        if (table != InvalidOid)
+            if (const std::string* declared = session_.declaredName(table, PQftablecol(result_.get(), col)))
+                if (lowerAscii(*declared) == name) return *declared;
+        return spelledAs(sql_, name);
     }
     Value value(int col) const override {
         if (!result_ || row_ < 0 || row_ >= PQntuples(result_.get()) || PQgetisnull(result_.get(), row_, col))
