@@ -216,7 +216,7 @@ Serve:
     --port N              TCP port (default 1433; 0 = any free port, printed)
     --data DIR            folder of the database files (default ./banca-data)
     --store STORE         sqlite (the files of --data, the default) or a PostgreSQL connection string
-                          (postgresql://...; also [server] store); PostgreSQL serves nothing yet: only init
+                          (postgresql://...; also [server] store); PostgreSQL serves nothing yet: only init, copy
     --demo                create or reuse the demo database %s and a self-signed TLS pair in DIR
     --config FILE         settings: [logins] [master] [lockout] [limits] [house] [server] [tls] (see README)
     -v, --verbose         more log lines (repeat for more)
