@@ -108,6 +108,9 @@ public:
     // and set again when the connection is made anew). SQLite reads the session through the
     // functions the contract registers: nothing to do there.
     virtual void setSessionValue(const std::string& name, const std::string& value) = 0;
+    // Safe from another thread while a statement runs (a client's ATTENTION): the running
+    // statement stops with error 3621 as soon as possible; the connection stays usable.
+    virtual void interrupt() = 0;
 };
 
 // Every row of a statement, for the wire.

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -162,10 +163,25 @@ struct PgSession {
 
     // Before a statement: a lost connection is made again, with the session's setup. What the
     // lost one had not committed is gone; nothing is repeated on the new one.
+    // The way to cancel what the connection runs, from another thread (remade with the connection).
+    std::mutex cancelMutex;
+    std::unique_ptr<PGcancel, decltype(&PQfreeCancel)> cancel{nullptr, &PQfreeCancel};
+
+    void renewCancel() {
+        std::lock_guard lock(cancelMutex);
+        cancel.reset(PQgetCancel(conn.get()));
+    }
+    void interrupt() {
+        std::lock_guard lock(cancelMutex);
+        char why[256];
+        if (cancel) PQcancel(cancel.get(), why, sizeof why);
+    }
+
     void ensure() {
         if (PQstatus(conn.get()) == CONNECTION_OK) return;
         PQreset(conn.get());
         if (PQstatus(conn.get()) != CONNECTION_OK) throw lostConnection(conn.get());
+        renewCancel();
         check(conn.get(), PQexec(conn.get(), setup.c_str()));
         for (const auto& [name, value] : settings) apply(name, value);
     }
@@ -308,6 +324,7 @@ public:
         const auto s = PQtransactionStatus(session_->conn.get());
         return s == PQTRANS_INTRANS || s == PQTRANS_INERROR || s == PQTRANS_ACTIVE;
     }
+    void interrupt() override { session_->interrupt(); }
     void setSessionValue(const std::string& name, const std::string& value) override {
         session_->ensure();
         session_->apply(name, value);
@@ -438,6 +455,7 @@ std::unique_ptr<Connection> openPostgres(const StoreLocation& where, const std::
     session->setup = "SET client_encoding = 'UTF8'; SET client_min_messages = warning; SET lock_timeout = '10s'; "
                      "SET search_path TO " + schema + ", zentavo";
     check(session->conn.get(), PQexec(session->conn.get(), session->setup.c_str()));
+    session->renewCancel();
     std::string upper = database;
     for (char& c : upper)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');

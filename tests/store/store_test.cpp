@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <optional>
 #include <thread>
@@ -184,6 +186,25 @@ TEST_P(Store, SchemaCreationIsRepeatable) {
     } catch (const SqlError& e) {
         EXPECT_EQ(e.number, 4060) << e.what();
     }
+}
+
+TEST_P(Store, AnInterruptedStatementStopsAndTheConnectionGoesOn) {
+    std::atomic<bool> done{false};
+    std::thread attention([&] {
+        while (!done) { // until the statement has stopped: it may not have started at the first call
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            db_->interrupt();
+        }
+    });
+    try {
+        db_->prepare("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c")->run();
+        ADD_FAILURE() << "an endless statement ended by itself";
+    } catch (const SqlError& e) {
+        EXPECT_EQ(e.number, kErrorInterrupted) << e.what();
+    }
+    done = true;
+    attention.join();
+    EXPECT_EQ(count("SELECT count(*) FROM vendedores WHERE codigo_vendedor <> ?", ""), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, Store, ::testing::Values(Dialect::Sqlite, Dialect::Postgres), storeName);
