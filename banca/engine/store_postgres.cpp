@@ -146,16 +146,17 @@ struct PgSession {
 
     const std::string* declaredName(Oid table, int column) {
         if (!declared) {
-            declared.emplace();
             // A column's comment that is its own name in another case is the declared spelling.
             Result r(PQexec(conn.get(), "SELECT d.objoid, d.objsubid, d.description FROM pg_description d JOIN "
                                         "pg_attribute a ON a.attrelid = d.objoid AND a.attnum = d.objsubid "
                                         "WHERE d.classoid = 'pg_class'::regclass AND d.objsubid > 0 AND "
                                         "lower(d.description) = a.attname::text"));
-            if (r && PQresultStatus(r.get()) == PGRES_TUPLES_OK)
-                for (int i = 0; i < PQntuples(r.get()); ++i)
-                    (*declared)[{static_cast<Oid>(std::strtoul(PQgetvalue(r.get(), i, 0), nullptr, 10)),
-                                 std::atoi(PQgetvalue(r.get(), i, 1))}] = PQgetvalue(r.get(), i, 2);
+            // Not readable now (a failed transaction): the names as PostgreSQL gives them, this once.
+            if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK) return nullptr;
+            declared.emplace();
+            for (int i = 0; i < PQntuples(r.get()); ++i)
+                (*declared)[{static_cast<Oid>(std::strtoul(PQgetvalue(r.get(), i, 0), nullptr, 10)),
+                             std::atoi(PQgetvalue(r.get(), i, 1))}] = PQgetvalue(r.get(), i, 2);
         }
         const auto it = declared->find({table, column});
         return it == declared->end() ? nullptr : &it->second;
