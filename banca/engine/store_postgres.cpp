@@ -178,8 +178,28 @@ struct PgSession {
         if (cancel) PQcancel(cancel.get(), why, sizeof why);
     }
 
+    // Statements with values are parsed and planned once per session and kept on the server,
+    // by text and value types; statements written with their values in the text (a terminal's
+    // own) are not kept, and neither are more than kKeptStatements.
+    static constexpr std::size_t kKeptStatements = 256;
+    std::map<std::string, std::string> prepared; // text + types -> name on the server
+    int preparedCount = 0;
+
+    const std::string* preparedName(const std::string& sql, const std::vector<Oid>& types) {
+        std::string key = sql;
+        key += '\0';
+        for (Oid t : types) key += std::to_string(t) + ",";
+        if (const auto it = prepared.find(key); it != prepared.end()) return &it->second;
+        if (prepared.size() >= kKeptStatements) return nullptr;
+        std::string name = "banca_" + std::to_string(++preparedCount);
+        check(conn.get(),
+              PQprepare(conn.get(), name.c_str(), sql.c_str(), static_cast<int>(types.size()), types.data()));
+        return &prepared.emplace(std::move(key), std::move(name)).first->second;
+    }
+
     void ensure() {
         if (PQstatus(conn.get()) == CONNECTION_OK) return;
+        prepared.clear(); // a new connection has none of them
         PQreset(conn.get());
         if (PQstatus(conn.get()) != CONNECTION_OK) throw lostConnection(conn.get());
         renewCancel();
@@ -284,8 +304,11 @@ private:
         }
         session_.ensure();
         PGconn* conn = session_.conn.get();
-        result_ = check(conn, PQexecParams(conn, sql_.c_str(), static_cast<int>(values.size()), types_.data(),
-                                            values.data(), nullptr, nullptr, 0));
+        const std::string* prepared = values.empty() ? nullptr : session_.preparedName(sql_, types_);
+        result_ = check(conn, prepared ? PQexecPrepared(conn, prepared->c_str(), static_cast<int>(values.size()),
+                                                        values.data(), nullptr, nullptr, 0)
+                                       : PQexecParams(conn, sql_.c_str(), static_cast<int>(values.size()),
+                                                      types_.data(), values.data(), nullptr, nullptr, 0));
         row_ = -1;
         const char* tuples = PQcmdTuples(result_.get());
         changes_ = PQresultStatus(result_.get()) == PGRES_COMMAND_OK && tuples && *tuples ? std::atoll(tuples) : 0;

@@ -247,6 +247,12 @@ TEST_F(PostgresStore, ADeskDeletesOnlyItsOwnAgencysMessages) {
 TEST_F(PostgresStore, ALostConnectionIsMadeAgainWithItsSession) {
     db_->setSessionValue("zentavo.agencia", "000101");
     db_->exec("INSERT INTO vendedores (codigo_vendedor, nombre) VALUES ('000101', 'Agencia')");
+    auto byCode = [&] {
+        auto st = db_->prepare("SELECT count(*) FROM vendedores WHERE codigo_vendedor = ?");
+        st->bindAll("000101");
+        return st->step() ? st->integer(0) : -1;
+    };
+    EXPECT_EQ(byCode(), 1); // kept on the server by this session
     auto pid = db_->prepare("SELECT pg_backend_pid()");
     ASSERT_TRUE(pid->step());
     const std::int64_t backend = pid->integer(0);
@@ -266,6 +272,7 @@ TEST_F(PostgresStore, ALostConnectionIsMadeAgainWithItsSession) {
     ASSERT_TRUE(again->step());
     EXPECT_EQ(again->text(0), "000101"); // the session's value came back with it
     EXPECT_EQ(again->integer(1), 1);     // and its database
+    EXPECT_EQ(byCode(), 1);              // a kept statement is kept again on the new connection
 }
 
 TEST_F(PostgresStore, LockConflictsGiveSqlServersNumbers) {
