@@ -5,9 +5,12 @@
 // sales database and the running server applies it within a second.
 #include "banca/contract/contract.h"
 #include "banca/engine/storage.h"
+#include "banca/engine/store.h"
 #include "banca/server.h"
 #include "dirip.h"
 #include "options.h"
+
+#include <stdlib.h>
 
 #include <csignal>
 #include <cstdio>
@@ -83,11 +86,88 @@ int backupCommand(const app::Options& o, const std::string& dest) {
     return 0;
 }
 
+// `init [--store STORE]`: the sales and accounting databases with their tables, created where
+// missing and brought up to date where they exist.
+int initCommand(const app::Options& o, const std::string& database) {
+    app::Options chosen = o;
+    for (std::size_t i = 1; i < o.command.size(); ++i) {
+        if (o.command[i] == "--store" && i + 1 < o.command.size()) chosen.store = o.command[++i];
+        else throw std::runtime_error("init: unexpected " + o.command[i] + " (see --help)");
+    }
+    const store::StoreLocation where = store::StoreLocation::parse(app::chosenStore(chosen), o.dataDir);
+    if (where.dialect == store::Dialect::Sqlite) {
+        prepareDataFolder(o.dataDir);
+        for (const auto& name : {database, std::string(contract::kAccountingDatabase)}) {
+            std::error_code ec;
+            if (std::filesystem::exists(salesPath(o, name), ec)) verifyDatabaseAtStart(salesPath(o, name));
+        }
+    }
+    if (o.demo) {
+        // The demo data: made in SQLite files as for `--demo`, and copied when the store is PostgreSQL.
+        if (where.dialect == store::Dialect::Sqlite) {
+            Clock clock;
+            contract::createDemoDatabases(o.dataDir, clock.now());
+        } else {
+            namespace fs = std::filesystem;
+            std::string folder = (fs::temp_directory_path() / "zentavo-demo-XXXXXX").string();
+            if (!::mkdtemp(folder.data())) throw std::runtime_error("init: cannot make a temporary folder");
+            struct Remove {
+                std::string path;
+                ~Remove() {
+                    std::error_code ec;
+                    fs::remove_all(path, ec);
+                }
+            } remove{folder};
+            Clock clock;
+            contract::createDemoDatabases(folder, clock.now());
+            contract::copyDatabases(folder, where);
+        }
+    }
+    auto sales = store::open(where, database, true);
+    contract::createSalesSchema(*sales);
+    auto accounting = store::open(where, contract::kAccountingDatabase, true);
+    contract::createAccountingSchema(*accounting);
+    std::printf("databases %s and %s ready in %s\n", sales->database().c_str(), accounting->database().c_str(),
+                where.describe().c_str());
+    return 0;
+}
+
+// `copy [--from DIR] [--to STORE]`: every database file of DIR (default --data) into STORE
+// (default --store), which must be another kind of store.
+int copyCommand(const app::Options& o) {
+    app::Options chosen = o;
+    std::string from = o.dataDir;
+    for (std::size_t i = 1; i < o.command.size(); ++i) {
+        if (o.command[i] == "--from" && i + 1 < o.command.size()) from = o.command[++i];
+        else if (o.command[i] == "--to" && i + 1 < o.command.size()) chosen.store = o.command[++i];
+        else throw std::runtime_error("copy: unexpected " + o.command[i] + " (see --help)");
+    }
+    const store::StoreLocation to = store::StoreLocation::parse(app::chosenStore(chosen), o.dataDir);
+    if (to.dialect == store::Dialect::Sqlite)
+        throw std::runtime_error("copy: --to must be a PostgreSQL connection string (to copy SQLite files, use backup)");
+    for (const auto& t : contract::copyDatabases(from, to))
+        std::printf("%s.%s: %lld rows\n", t.database.c_str(), t.table.c_str(), static_cast<long long>(t.rows));
+    std::printf("copied into %s\n", to.describe().c_str());
+    return 0;
+}
+
+// Everything but init and copy still works on the SQLite files only.
+void refusePostgresForNow(const app::Options& o) {
+    const store::StoreLocation where = store::StoreLocation::parse(app::chosenStore(o), o.dataDir);
+    if (where.dialect == store::Dialect::Postgres)
+        throw std::runtime_error("the PostgreSQL store is not complete yet: `zentavo-banca init --store ...` creates "
+                                 "its databases, but serving and the house commands work on the SQLite files only "
+                                 "(leave out --store and [server] store)");
+}
+
 int houseCommand(const app::Options& o, const std::string& database) {
     const auto& c = o.command;
     auto need = [&](std::size_t n) {
         if (c.size() < n) throw std::runtime_error(c[0] + ": missing arguments (see --help)");
     };
+    if (c[0] == "init") return initCommand(o, database);
+    if (c[0] == "copy") return copyCommand(o);
+    refusePostgresForNow(o);
     if (c[0] == "check") return checkCommand(o);
     if (c[0] == "backup") {
         need(2);
@@ -189,6 +269,7 @@ void prepareStorage(const app::Options& o, const std::string& database) {
 
 int serve(const app::Options& o, const app::Settings& settings) {
     const std::string database = settings.contract.salesDatabase;
+    refusePostgresForNow(o);
     prepareStorage(o, database);
     contract::Admin house(salesPath(o, database));
     for (const auto& [key, value] : settings.house) house.applyHouseSetting(key, value);

@@ -95,6 +95,7 @@ Options parseOptions(int argc, char** argv) {
         else if (a == "--listen") o.listen = value();
         else if (a == "--port") o.port = number(a, value(), 0, 65535);
         else if (a == "--data") o.dataDir = value();
+        else if (a == "--store") o.store = value();
         else if (a == "--demo") o.demo = true;
         else if (a == "--config") o.configPath = value();
         else if (a == "-v" || a == "--verbose") ++o.verbosity;
@@ -198,6 +199,14 @@ Settings loadSettings(const Options& options) {
     return s;
 }
 
+std::string chosenStore(const Options& options) {
+    if (!options.store.empty() || options.configPath.empty()) return options.store;
+    const Ini ini = readIni(options.configPath);
+    if (const auto s = ini.find("server"); s != ini.end())
+        if (const auto it = s->second.find("store"); it != s->second.end()) return it->second;
+    return {};
+}
+
 void printHelp() {
     using namespace contract::demo;
     std::printf(R"(zentavo-banca: the embedded central server (SQL Server's protocol over SQLite)
@@ -207,6 +216,8 @@ Serve:
     --listen ADDR         address to listen on (default 127.0.0.1; beyond it clients must use TLS, see [tls])
     --port N              TCP port (default 1433; 0 = any free port, printed)
     --data DIR            folder of the database files (default ./banca-data)
+    --store STORE         sqlite (the files of --data, the default) or a PostgreSQL connection string
+                          (postgresql://...; also [server] store); PostgreSQL serves nothing yet: only init, copy
     --demo                create or reuse the demo database %s and a self-signed TLS pair in DIR
     --config FILE         settings: [logins] [master] [lockout] [limits] [house] [server] [tls] (see README)
     -v, --verbose         more log lines (repeat for more)
@@ -216,6 +227,10 @@ Serve:
     --version             the program's name and version
 
 House commands (on the database files; safe while the server runs):
+  zentavo-banca [--data DIR] [--demo] init [--store STORE]     create the sales and accounting databases
+                                                              (or bring their tables up to date; --demo:
+                                                              with the demo data)
+  zentavo-banca copy [--from DIR] --to STORE                   copy every database file of DIR into PostgreSQL
   zentavo-banca [--data DIR] result YYYYMMDD DRAW CODE [SIGN] [--force]
                                               post a draw's result once it has closed at the
                                               server clock (--force: before that too)

@@ -15,6 +15,7 @@ struct Options {
     std::string listen = "127.0.0.1";
     int port = 1433;
     std::string dataDir = "banca-data";
+    std::string store;                // --store: "" = the setting [server] store, else the SQLite files
     bool demo = false;
     std::string configPath;
     int verbosity = 1;
@@ -41,6 +42,10 @@ struct Settings {
 };
 // Demo values unless the file says otherwise; without --demo the file must name the logins.
 Settings loadSettings(const Options& options);
+
+// Where the databases live: --store, else the settings file's [server] store, else "" (the
+// SQLite files of the data folder).
+std::string chosenStore(const Options& options);
 
 void printHelp();
 void printVersion();

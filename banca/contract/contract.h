@@ -8,6 +8,7 @@
 //   banca::contract::createDemoDatabases(config.dataDir, engine->clock().now());
 
 #include "banca/engine/engine.h"
+#include "banca/engine/store.h"
 
 #include <chrono>
 #include <cstddef>
@@ -64,10 +65,29 @@ void installContract(Engine& engine, const ContractSettings& settings);
 // The same with the registry and the clock the scalar functions read.
 void installContract(Registry& registry, Clock& clock, const ContractSettings& settings);
 
+// Creates the tables of a sales database (idempotent) on a connection of either store.
+void createSalesSchema(store::Connection& db);
+// The same for the accounting database.
+void createAccountingSchema(store::Connection& db);
+
 // Creates the tables of a sales database (idempotent) in the file at path.
 void createSalesDatabase(const std::string& path);
 // Creates the tables of the accounting database (idempotent).
 void createAccountingDatabase(const std::string& path);
+
+// What copyDatabases copied: a table of a database and its rows.
+struct CopiedTable {
+    std::string database;
+    std::string table;
+    std::int64_t rows = 0;
+};
+
+// Copies every database file (<NAME>.sqlite) of dataDir, every row of every table, into the
+// store `to` (the accounting database's file as the accounting database, any other as a sales
+// database), creating the schema there first. A database is copied in one transaction from one
+// consistent moment of its file; the target's tables must be empty (the house parameters' row
+// is replaced), else nothing is written there. Throws with a message for the operator.
+std::vector<CopiedTable> copyDatabases(const std::string& dataDir, const store::StoreLocation& to);
 
 // Creates the demo databases in dataDir (<dataDir>/RULET.sqlite and CASTALUZ.sqlite) unless
 // they exist; returns false when they were already there (a second start reuses them).

@@ -2,8 +2,10 @@
 // as the house's SQL Server does (collation SQLSERVER: case-insensitive, trailing blanks ignored).
 #include "banca/contract/contract.h"
 #include "banca/contract/sql.h"
+#include "banca/engine/store.h"
 
 #include <memory>
+#include <regex>
 
 namespace banca::contract {
 namespace {
@@ -211,11 +213,6 @@ CREATE TABLE IF NOT EXISTS MENSAJES_VENDEDORES (
     FECHA_MENSAJE   TEXT COLLATE SQLSERVER NOT NULL,
     MENSAJE         TEXT COLLATE SQLSERVER NOT NULL
 );
--- A terminal deletes its messages by number: rows of another agency are left alone.
-CREATE TRIGGER IF NOT EXISTS mensajes_vendedores_propios BEFORE DELETE ON MENSAJES_VENDEDORES
-WHEN agencia_sesion() IS NOT NULL AND OLD.CODIGO_VENDEDOR <> agencia_sesion()
-BEGIN SELECT RAISE(IGNORE); END;
-
 -- Accounting movements of the agencies.
 CREATE TABLE IF NOT EXISTS CONTABILIDAD_in_out (
     FECHA_MOVIMIENTO TEXT COLLATE SQLSERVER NOT NULL,
@@ -240,6 +237,25 @@ CREATE TABLE IF NOT EXISTS CONTABILIDAD_SALDO_VENDEDOR (
 );
 )sql";
 
+// Triggers are written in each store's own language.
+// A terminal deletes its messages by number: rows of another agency are left alone.
+constexpr const char* kSalesTriggersSqlite = R"sql(
+CREATE TRIGGER IF NOT EXISTS mensajes_vendedores_propios BEFORE DELETE ON MENSAJES_VENDEDORES
+WHEN agencia_sesion() IS NOT NULL AND OLD.CODIGO_VENDEDOR <> agencia_sesion()
+BEGIN SELECT RAISE(IGNORE); END;
+)sql";
+constexpr const char* kSalesTriggersPostgres = R"sql(
+CREATE OR REPLACE FUNCTION mensajes_vendedores_propios() RETURNS trigger LANGUAGE plpgsql AS $f$
+BEGIN
+    IF zentavo.agencia_sesion() IS NOT NULL AND OLD.CODIGO_VENDEDOR <> zentavo.agencia_sesion() THEN
+        RETURN NULL;
+    END IF;
+    RETURN OLD;
+END $f$;
+CREATE OR REPLACE TRIGGER mensajes_vendedores_propios BEFORE DELETE ON MENSAJES_VENDEDORES
+FOR EACH ROW EXECUTE FUNCTION mensajes_vendedores_propios();
+)sql";
+
 // The accounting department's own ledger: movements of the house's other businesses, by
 // period and day, added to what the sales database says for the same day.
 constexpr const char* kAccountingSchema = R"sql(
@@ -258,14 +274,143 @@ CREATE TABLE IF NOT EXISTS LIBRO_DIARIO (
 );
 )sql";
 
-void createWith(const std::string& path, const char* schema) {
+// PostgreSQL: what every database's schema uses, kept in the schema zentavo. Texts compare as
+// on SQL Server: an ICU collation without case (accents count), and no trailing blanks kept
+// (see keepTextsWithoutTrailingBlanks). agencia_sesion() is the desk's agency the session set.
+constexpr const char* kPostgresShared = R"sql(
+CREATE SCHEMA IF NOT EXISTS zentavo;
+CREATE COLLATION IF NOT EXISTS zentavo.sqlserver (provider = icu, locale = 'und-u-ks-level2', deterministic = false);
+DO $d$ BEGIN
+    CREATE DOMAIN zentavo.sqltext AS text COLLATE zentavo.sqlserver;
+EXCEPTION WHEN duplicate_object THEN NULL;
+END $d$;
+CREATE OR REPLACE FUNCTION zentavo.agencia_sesion() RETURNS text LANGUAGE sql STABLE
+    AS $f$ SELECT nullif(current_setting('zentavo.agencia', true), '') $f$;
+)sql";
+
+void preparePostgres(store::Connection& db) { db.exec(kPostgresShared); }
+
+// The schema above in PostgreSQL's words: 64-bit integers, double precision, the SQL Server
+// text type, INSERT ... ON CONFLICT DO NOTHING; no PRAGMA, no comments.
+std::string postgresDdl(std::string_view sqlite) {
+    std::string text;
+    text.reserve(sqlite.size());
+    bool quoted = false;
+    for (std::size_t i = 0; i < sqlite.size(); ++i) {
+        const char c = sqlite[i];
+        if (c == '\'') quoted = !quoted;
+        if (!quoted && c == '-' && i + 1 < sqlite.size() && sqlite[i + 1] == '-') {
+            i = std::min(sqlite.find('\n', i), sqlite.size()) - 1;
+            continue;
+        }
+        text += c;
+    }
+    static const std::pair<std::regex, const char*> rewrites[] = {
+        {std::regex(R"(PRAGMA[^;]*;)"), ""},
+        {std::regex(R"(\bTEXT COLLATE SQLSERVER\b)"), "zentavo.sqltext"},
+        {std::regex(R"(\bINTEGER\b)"), "bigint"},
+        {std::regex(R"(\bREAL\b)"), "double precision"},
+        {std::regex(R"(INSERT OR IGNORE (INTO [^;]*);)"), "INSERT $1 ON CONFLICT DO NOTHING;"},
+    };
+    for (const auto& [pattern, replacement] : rewrites) text = std::regex_replace(text, pattern, replacement);
+    return text;
+}
+
+// SQL Server ignores trailing blanks when it compares texts, in keys and groups too; ICU has
+// no such rule. Every text of the SQL Server type is stored without them instead (a trigger
+// per table, made from the table's columns), and the driver binds text values without them.
+constexpr const char* kTrailingBlanksTriggers = R"sql(
+DO $d$
+DECLARE t record;
+BEGIN
+    FOR t IN SELECT table_name AS name,
+                    string_agg(format('NEW.%I := rtrim(NEW.%I, '' '');', column_name, column_name), ' '
+                               ORDER BY ordinal_position) AS body
+             FROM information_schema.columns
+             WHERE table_schema = current_schema() AND domain_schema = 'zentavo' AND domain_name = 'sqltext'
+             GROUP BY table_name
+    LOOP
+        EXECUTE format('CREATE OR REPLACE FUNCTION %I() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN %s RETURN NEW; END $f$',
+                       t.name || '_sin_blancos', t.body);
+        EXECUTE format('CREATE OR REPLACE TRIGGER sin_blancos_finales BEFORE INSERT OR UPDATE ON %I '
+                       'FOR EACH ROW EXECUTE FUNCTION %I()', t.name, t.name || '_sin_blancos');
+    END LOOP;
+END $d$;
+)sql";
+
+void keepTextsWithoutTrailingBlanks(store::Connection& db) { db.exec(kTrailingBlanksTriggers); }
+
+// PostgreSQL folds names to lower case; a result column keeps the spelling its table declares
+// (FECHA_JUGADA, codigo_vendedor) as on SQLite. The declared name is the column's comment,
+// which the driver reads (see store.h).
+void recordDeclaredNames(store::Connection& db, std::string_view ddl) {
+    static const std::regex table(R"(CREATE TABLE IF NOT EXISTS (\w+) \()");
+    std::string comments;
+    const std::string text(ddl);
+    for (std::sregex_iterator it(text.begin(), text.end(), table), end; it != end; ++it) {
+        const std::string name = (*it)[1];
+        std::size_t i = static_cast<std::size_t>(it->position(0) + it->length(0));
+        int depth = 1;
+        std::string item;
+        std::vector<std::string> items;
+        for (; i < text.size() && depth > 0; ++i) {
+            const char c = text[i];
+            if (c == '(') ++depth;
+            if (c == ')') --depth;
+            if ((c == ',' && depth == 1) || depth == 0) {
+                items.push_back(item);
+                item.clear();
+            } else {
+                item += c;
+            }
+        }
+        for (const auto& declaration : items) {
+            std::smatch word;
+            if (!std::regex_search(declaration, word, std::regex(R"(^\s*(\w+))"))) continue;
+            const std::string column = word[1];
+            if (column == "PRIMARY" || column == "UNIQUE" || column == "CHECK" || column == "FOREIGN" ||
+                column == "CONSTRAINT")
+                continue;
+            comments += "COMMENT ON COLUMN " + name + "." + column + " IS '" + column + "';\n";
+        }
+    }
+    db.exec(comments);
+}
+
+void createWith(const std::string& path, void (*create)(store::Connection&)) {
     std::unique_ptr<sqlite3, DbCloser> db(openDatabase(path, true));
-    exec(db.get(), schema);
+    create(*store::wrapSqlite(db.get(), ""));
 }
 
 } // namespace
 
-void createSalesDatabase(const std::string& path) { createWith(path, kSalesSchema); }
-void createAccountingDatabase(const std::string& path) { createWith(path, kAccountingSchema); }
+void createSalesSchema(store::Connection& db) {
+    if (db.dialect() == store::Dialect::Sqlite) {
+        db.exec(kSalesSchema);
+        db.exec(kSalesTriggersSqlite);
+        return;
+    }
+    preparePostgres(db);
+    const std::string ddl = postgresDdl(kSalesSchema);
+    db.exec(ddl);
+    db.exec(kSalesTriggersPostgres);
+    keepTextsWithoutTrailingBlanks(db);
+    recordDeclaredNames(db, ddl);
+}
+
+void createAccountingSchema(store::Connection& db) {
+    if (db.dialect() == store::Dialect::Sqlite) {
+        db.exec(kAccountingSchema);
+        return;
+    }
+    preparePostgres(db);
+    const std::string ddl = postgresDdl(kAccountingSchema);
+    db.exec(ddl);
+    keepTextsWithoutTrailingBlanks(db);
+    recordDeclaredNames(db, ddl);
+}
+
+void createSalesDatabase(const std::string& path) { createWith(path, createSalesSchema); }
+void createAccountingDatabase(const std::string& path) { createWith(path, createAccountingSchema); }
 
 } // namespace banca::contract

@@ -67,4 +67,18 @@ inline constexpr std::string_view kCollation = "SQLSERVER";
 //   - comments become a blank.
 std::string toSqlite(std::string_view sql, std::span<const Token> statementTokens, StatementKind kind);
 
+// The PostgreSQL text of the same statements (the store's schema and search path in place):
+//   - `dbo.` dropped, `DELETE X WHERE` given its FROM, N'text' without its N, comments a blank;
+//   - `ISNULL(` becomes `COALESCE(`;
+//   - a text literal compared with = <> != < > <= >= loses its trailing blanks (stored texts
+//     have none there);
+//   - `x [NOT] LIKE p` becomes `x COLLATE "und-x-icu" [NOT] ILIKE p` (case-insensitive; the
+//     columns' own collation takes no LIKE);
+//   - each @parameter becomes $n, the same n for the same name (any case).
+struct PostgresText {
+    std::string sql;
+    std::vector<std::string> parameters; // the @name of $1, $2, ... as first written
+};
+PostgresText toPostgres(std::string_view sql, std::span<const Token> statementTokens, StatementKind kind);
+
 } // namespace banca::tsql
