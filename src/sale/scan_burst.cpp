@@ -11,21 +11,23 @@ bool within(quint64 earlier, quint64 later) {
 
 } // namespace
 
-bool ScanBurst::digit(quint64 ms) {
-    const bool starts = digits_ == 0 || !within(last_, ms);
-    digits_ = starts ? 1 : digits_ + 1;
+bool ScanBurst::digit(quint64 ms, QChar digit) {
+    const bool starts = digits_.isEmpty() || !within(last_, ms);
+    if (starts) digits_.clear();
+    digits_ += digit;
     last_ = ms;
     return starts;
 }
 
 bool ScanBurst::enter(quint64 ms) {
-    const bool scan = digits_ >= MinDigits && within(last_, ms);
+    const bool scan = digits_.size() >= MinDigits && within(last_, ms);
+    scanned_ = scan ? digits_ : QString();
     other();
     return scan;
 }
 
 void ScanBurst::other() {
-    digits_ = 0;
+    digits_.clear();
 }
 
 } // namespace zentavo

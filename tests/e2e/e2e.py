@@ -434,7 +434,7 @@ def sale_on_a_file_channel(op):
         "SELECT 1 FROM usuarios_taquilla WHERE codigo_usuario = '00010101' AND puerto = 'C:/TICKET.TXT'"), 10)
     op.back_to_sale_screen()
     ticket_file = op.t.drive_c / "TICKET.TXT"
-    number = op.sell("07", "50")
+    number = op.sell("05", "50")
     wait_for("the ticket file", lambda: ticket_file.exists() and f"TICKET:{number}" in ticket_file.read_bytes()
              .decode("latin-1"), 15)
     rows = op.ticket(number)
@@ -460,19 +460,68 @@ def cancellation_of_the_last_ticket(op):
     op.settle()
     op.key("Return")  # "ANULAR TICKET"
     wait_for("the cancellation on the server", lambda: op.ticket(number)[0][1] == 1, 10)
+    op.tickets["cancelled"] = (number, None, None)
+
+
+def ticket_code_on(op, pdf):
+    """The code under a printed ticket, read back from its PDF page as a scanner reads the paper:
+    the page rendered at 200 dpi (pdftoppm), its CODE128 barcode decoded (zbarimg)."""
+    page = op.folder / "ticket-code"
+    subprocess.run(["pdftoppm", "-png", "-r", "200", "-f", "1", "-l", "1", "-singlefile", str(pdf), str(page)],
+                   check=True, timeout=60)
+    read = subprocess.run(["zbarimg", "--raw", "-q", "-Sdisable", "-Scode128.enable", f"{page}.png"],
+                          capture_output=True, text=True, timeout=60)
+    return read.stdout.strip()
+
+
+@scenario("sale", needs=FOCUS)
+def the_printed_ticket_code_reads_back(op):
+    """The barcode under the ticket printed on the demo's printer holds the ticket: form 0, the
+    agency 000101, desk 01, the sale date, the ticket number and serial, a check digit."""
+    number, serial, _ = op.tickets["printer"]
+    code = ticket_code_on(op, op.printed_pdf)
+    wanted = f"0{'000101'}{'01'}{op.today[2:]}{number:010d}{serial:04d}"  # form, agency, desk, ...
+    if len(code) != 30 or not code.startswith(wanted):
+        raise Failure(f"the barcode under ticket {number} reads {code!r}, not {wanted} and a check digit")
+    op.ticket_code = code
+
+
+@scenario("sale", needs=FOCUS)
+def a_scan_on_the_sale_screen_is_no_play(op):
+    """LOTTO ACTIVO chosen (L), the ticket's code scanned on the sale screen (a burst of digits
+    and Enter, which run into the number and amount fields) is taken for no play: the status line
+    says so, and the sale typed next holds only its own play."""
+    op.settle()
+    before_ticket = op.last_ticket()
+    op.key("l")
+    op.x.scan(op.ticket_code)
+    m = op.main
+    status_line = (m.x, m.y + m.height - 150, m.width, 150)
+    wait_for("the status line to say a code was read", lambda: op.find_label("LEIDO", status_line), 8, 0.3)
+    op.type("09")
+    op.key("Return")
+    op.type("10")
+    op.key("Return")
+    time.sleep(0.3)
+    op.key("F12")
+    number = wait_for("the server to record the ticket",
+                      lambda: (op.last_ticket() > before_ticket and op.last_ticket()) or None, 15)
+    rows = op.ticket(number)
+    if len(rows) != 1 or rows[0][3] != "09":
+        raise Failure(f"ticket {number} holds {[(r[2], r[3], r[4]) for r in rows]}, not the one play 09 x 10")
 
 
 @scenario("sale", needs=FOCUS)
 def payment_of_a_winning_ticket(op):
-    """The server clock moves past the printed ticket's draw (LOTTO ACTIVO 12 PM closes at
-    11:55), its result is posted (LEON, 05); F2, the ticket and its serial, Enter on
-    "Actualizar Pago"."""
-    number, serial, draw = op.tickets["printer"]
+    """The server clock moves past the draw of the tickets sold on LEON (LOTTO ACTIVO 12 PM
+    closes at 11:55), its result is posted (LEON, 05); F2, the ticket sold on the file channel and
+    its serial typed, Enter on "Actualizar Pago". (The printed one is paid by its scanned code.)"""
+    number, serial, draw = op.tickets["file"]
     op.set_clock("12:05:00")
     op.t.banca("result", op.today, draw, "05")
     prize = op.ticket(number)[0][5]
-    if prize != 3000:
-        raise Failure(f"ticket {number} won {prize}, not 30 x 100")
+    if prize != 1500:
+        raise Failure(f"ticket {number} won {prize}, not 30 x 50")
     op.settle()
     before = op.shot()
     op.key("F2")
@@ -490,6 +539,24 @@ def payment_of_a_winning_ticket(op):
 
 
 @scenario("sale", needs=FOCUS)
+def payment_of_a_scanned_ticket(op):
+    """F2; the ticket's code scanned into the payment window fills the desk, the ticket and the
+    serial and looks the ticket up; Enter on "Actualizar Pago" pays it."""
+    number, serial, draw = op.tickets["printer"]
+    op.settle()
+    before = op.shot()
+    op.key("F2")
+    op.wait_change(before, "the payment window")
+    op.settle()
+    op.x.scan(op.ticket_code)
+    time.sleep(1.0)
+    op.settle()
+    op.save("scan-in-the-payment-window")
+    op.key("Return")  # "Actualizar Pago"
+    wait_for("the payment on the server", lambda: op.ticket(number)[0][1] == 3, 10)
+
+
+@scenario("sale", needs=FOCUS)
 def a_report_printed(op):
     """F6, the lottery results of the day, printed on the desk's channel (C:/TICKET.TXT)."""
     op.settle()
@@ -500,6 +567,101 @@ def a_report_printed(op):
     op.wait_change(before, "the results window")
     op.click_label("Imprimir", op.child_region(op.settle()))
     wait_for("the printed report", lambda: ticket_file.exists() and ticket_file.stat().st_mtime != stamp, 15)
+
+
+def spanish_amount(value):
+    """An amount as the terminal's regional settings show it: 1.234,50."""
+    return f"{value:,.2f}".replace(",", " ").replace(".", ",").replace(" ", ".")
+
+
+def answer_file_dialog(op, path, opened_by):
+    """Opens the file dialog (`opened_by`), types `path` into its name field, Enter; checks that
+    the dialog had the keyboard and that the main window has it back when it closes."""
+    opened_by()
+    dialog = op.t.wait_dialog("Guardar", 10)
+    wait_for("the file dialog to have the keyboard", lambda: op.x.focused_window() == dialog.id, 5)
+    time.sleep(0.3)
+    op.save(f"file-dialog-{path.suffix[1:]}")
+    op.key("ctrl+a")
+    op.type(str(path))
+    op.key("Return")
+    wait_for("the file dialog to close", lambda: dialog.id not in {w.id for w in op.t.windows()} or None, 10)
+    wait_for(f"the file {path.name}", lambda: path.exists() and path.stat().st_size > 0, 10)
+    try:
+        wait_for("the main window to have the keyboard", op.focused_on_main, 5)
+    except Failure:
+        raise Failure(f"after the file dialog the focus is on {op.x.focused_window()}, not the main window")
+
+
+@scenario("sale", needs=FOCUS)
+def a_report_saved_as_csv_and_pdf(op):
+    """F4, the day's sales; Ctrl+S, a path typed in the file dialog, Enter: the CSV; a right click
+    on the grid, "Guardar como PDF...", a path, Enter: the PDF. The report window keeps the
+    keyboard after each dialog: Esc closes it."""
+    op.settle()
+    before = op.shot()
+    op.key("F4")
+    op.wait_change(before, "the sales window")
+    screen = op.settle()
+    region = op.child_region(screen)
+    csv = op.folder / "ventas-del-dia.csv"
+    answer_file_dialog(op, csv, lambda: op.key("ctrl+s"))
+    # The day's valid tickets of the desk, summed by the server's books, as the grid shows them.
+    sold, prizes = op.t.query("SELECT SUM(MONTO_JUGADO), SUM(MONTO_PREMIO) FROM JUGADAS WHERE "
+                              "CODIGO_USUARIO = '00010101' AND FECHA_JUGADA = ? AND STATUS_TICKET <> 1", op.today)[0]
+    day = datetime.datetime.strptime(op.today, "%Y%m%d").strftime("%d/%m/%Y")
+    wanted = ["Fecha Jugada;Total Jugada;Total Premios;Num. Taquilla",
+              f"{day};{spanish_amount(sold)};{spanish_amount(prizes)};01",
+              f";{spanish_amount(sold)};{spanish_amount(prizes)};"]
+    written = csv.read_bytes().decode("utf-8-sig").splitlines()
+    if written != wanted:
+        raise Failure(f"the CSV holds {written}, not {wanted}")
+
+    # The grid: below the window's options, the lower part of the window.
+    left, top, width, height = region
+    grid = (left + width // 2, top + int(height * 0.75))
+    pdf = op.folder / "ventas-del-dia.pdf"
+
+    def from_the_menu():
+        op.x.right_click(*grid)
+        time.sleep(0.5)
+        op.save("context-menu")
+        op.click_label("PDF", (grid[0], grid[1] - 10, 400, 120), 'the menu item "Guardar como PDF..."')
+
+    answer_file_dialog(op, pdf, from_the_menu)
+    printed = pdf_text(pdf)
+    if "Reporte de Ventas Resumidas" not in printed or not re.search(
+            rf"01 {day[:6]}{day[8:]}\s+{spanish_amount(sold)[:-3]}\s+{spanish_amount(prizes)[:-3]}\n", printed):
+        raise Failure(f"the PDF is not the day's sales report:\n{printed}")
+    op.key("Escape")
+    try:
+        wait_for("the sale screen alone", lambda: op.sale_screen_alone(op.home), 8)
+    except Failure:
+        raise Failure("Esc after the file dialogs leaves the report window (or another frame) on the screen")
+
+
+@scenario("sale", needs=FOCUS)
+def the_desk_journal_of_the_day(op):
+    """`zentavo --demo --journal` prints the day: the login, the ticket printed on the demo's
+    printer, the cancellation and the payments made above; never the password typed."""
+    done = subprocess.run([op.t.executable, "--config", str(op.t.settings), "--demo", "--journal"], env=op.t.env,
+                          cwd=op.t.home / "work", capture_output=True, text=True, timeout=30)
+    journal = done.stdout
+    (op.folder / "journal.txt").write_text(journal + done.stderr)
+    if done.returncode != 0:
+        raise Failure(f"zentavo --journal ended with {done.returncode}: {done.stderr.strip()}")
+    day = f"{op.today[:4]}-{op.today[4:6]}-{op.today[6:]}"
+    printed, serial, _ = op.tickets["printer"]
+    wanted = [r"login user=00010101 desk=1 ",
+              rf"submission ticket={printed} serial={serial} total=\S+ outcome=printed",
+              rf"cancellation ticket={op.tickets['cancelled'][0]} .*outcome=cancelled",
+              rf"payment ticket={op.tickets['file'][0]} .*outcome=paid",
+              rf"payment ticket={printed} .*outcome=paid"]
+    missing = [w for w in wanted if not re.search(rf"^{day} \d\d:\d\d:\d\d {w}", journal, re.M)]
+    if missing:
+        raise Failure(f"the journal lacks {missing}:\n{journal}")
+    if "CLAVE01" in journal:
+        raise Failure(f"the journal holds the password:\n{journal}")
 
 
 # ------------------------------------------------------------------ every window, every way
@@ -693,7 +855,7 @@ def focus_after_a_message_box(op):
 
 
 TOOLS = ["Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "import", "convert", "tesseract", "pdftotext",
-         "pdftoppm"]
+         "pdftoppm", "zbarimg"]
 
 
 def run(args):

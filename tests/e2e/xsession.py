@@ -192,6 +192,14 @@ class Display:
     def type(self, text):
         self.xdotool("type", "--delay", "60", text)
 
+    def scan(self, digits):
+        """What a hand-held scanner does: the digits it reads typed as keys far faster than a
+        person types, then Enter, in one burst (one xdotool; a carriage return is typed as Return)."""
+        self.xdotool("type", "--delay", "5", digits + "\r")
+
+    def right_click(self, x, y):
+        self.xdotool("mousemove", "--sync", str(x), str(y), "click", "3")
+
     def click(self, x, y):
         """A click at (x, y); the pointer then rests in the screen's bottom-right corner, so that
         no tooltip or hover highlight of what lies under it changes the screen afterwards."""
@@ -232,7 +240,7 @@ class Terminal:
     """zentavo --demo in a home folder of its own on the display."""
 
     def __init__(self, executable, banca, display, home):
-        self.display, self.banca_executable = display, banca
+        self.display, self.banca_executable, self.executable = display, banca, executable
         self.home = Path(home)
         for folder in ("config", "data", "cache", "work"):
             (self.home / folder).mkdir(parents=True, exist_ok=True)
@@ -241,6 +249,7 @@ class Terminal:
         settings = self.home / "zentavo.ini"
         settings.write_text("")
         settings.chmod(0o600)
+        self.settings = settings
         self.data = self.home / "data" / "Zentavo" / "zentavo" / "demo"
         self.sales_database = self.data / "banca" / "RULET.sqlite"
         self.drive_c = self.data / "C"

@@ -34,7 +34,7 @@ bool endsInScan(const std::vector<Key>& keys, quint64 start = 100000) {
     bool scan = false;
     for (const Key& k : keys) {
         ms += k.gap;
-        if (k.kind == 'd') burst.digit(ms);
+        if (k.kind == 'd') burst.digit(ms, '7');
         if (k.kind == 'x') burst.other();
         if (k.kind == 'e') scan = burst.enter(ms);
     }
@@ -65,12 +65,29 @@ TEST(ScanBurst, TellsAScanFromTyping) {
 
 TEST(ScanBurst, ABurstStartsAtItsFirstDigitAndEndsAtEnter) {
     ScanBurst burst;
-    EXPECT_TRUE(burst.digit(1000));
-    EXPECT_FALSE(burst.digit(1010));
-    EXPECT_TRUE(burst.digit(2000)); // after a pause: a new burst
+    EXPECT_TRUE(burst.digit(1000, '1'));
+    EXPECT_FALSE(burst.digit(1010, '2'));
+    EXPECT_TRUE(burst.digit(2000, '3')); // after a pause: a new burst
     EXPECT_FALSE(burst.enter(2001));
-    EXPECT_TRUE(burst.digit(2002)); // Enter ended it
-    EXPECT_TRUE(burst.digit(1500)); // a time stamp from the past starts afresh
+    EXPECT_TRUE(burst.digit(2002, '4')); // Enter ended it
+    EXPECT_TRUE(burst.digit(1500, '5')); // a time stamp from the past starts afresh
+}
+
+// The scan is the burst's own digits: what was typed before it, or a burst that ended without
+// being a scan, is not part of it.
+TEST(ScanBurst, TheScanHoldsTheBurstsDigitsOnly) {
+    const QString code = QStringLiteral("000010101261213000000001740402");
+    ScanBurst burst;
+    quint64 ms = 5000;
+    for (const QChar c : QStringLiteral("01")) burst.digit(ms += 400, c); // typed by hand
+    ms += 400;
+    for (const QChar c : code) burst.digit(ms += 5, c);
+    ASSERT_TRUE(burst.enter(ms += 5));
+    EXPECT_EQ(burst.scanned(), code);
+
+    for (const QChar c : code.left(25)) burst.digit(ms += 5, c);
+    EXPECT_FALSE(burst.enter(ms += 500));
+    EXPECT_TRUE(burst.scanned().isEmpty());
 }
 
 } // namespace

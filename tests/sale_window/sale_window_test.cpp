@@ -257,7 +257,14 @@ TEST_F(SaleWindowTest, AScannedTicketCodeIsNeverAPlay) {
     const std::optional<QString> code = encodeTicketCode(
         {.agency = "010203", .desk = 4, .date = QDate(2026, 12, 11), .ticket = 17, .serial = 4321});
     ASSERT_TRUE(code);
-    type(*code);
+    // As on X11, a digit that repeats the one before it comes flagged as the keyboard's own
+    // repeat: the scanner presses it again within 10 ms.
+    for (qsizetype i = 0; i < code->size(); ++i) {
+        const bool repeat = i > 0 && code->at(i) == code->at(i - 1);
+        const int key = Qt::Key_0 + (code->at(i).unicode() - '0');
+        QTest::simulateEvent(focused(), true, key, Qt::NoModifier, code->mid(i, 1), repeat);
+        QTest::simulateEvent(focused(), false, key, Qt::NoModifier, code->mid(i, 1), repeat);
+    }
     press(Qt::Key_Return);
     EXPECT_EQ(rows(), 1);
     EXPECT_EQ(screen->TEXT3->text(), "100");

@@ -34,11 +34,17 @@ QString mistyped(QString digits) {
     return digits;
 }
 
-// What a hand-held scanner does: the digits as keys, then Enter.
+// What a hand-held scanner does: the digits as keys, then Enter, into the field as it is (its
+// text and cursor left as they were). As on X11, a digit that repeats the one before it comes
+// flagged as the keyboard's own repeat: the scanner presses it again within 10 ms.
 void scan(QLineEdit* field, const QString& digits) {
     field->setFocus();
-    field->selectAll();
-    QTest::keyClicks(field, digits);
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        const bool repeat = i > 0 && digits[i] == digits[i - 1];
+        const int key = Qt::Key_0 + (digits[i].unicode() - '0');
+        QTest::simulateEvent(field, true, key, Qt::NoModifier, digits.mid(i, 1), repeat);
+        QTest::simulateEvent(field, false, key, Qt::NoModifier, digits.mid(i, 1), repeat);
+    }
     QTest::keyClick(field, Qt::Key_Return);
 }
 
@@ -53,7 +59,8 @@ TEST_F(TicketCodeWindows, PaymentFillsDeskTicketAndSerialAndLooksUp) {
     w.show();
     ASSERT_EQ(w.Text11->text(), "01");
 
-    scan(w.Text5, code(9001, 7, Dec10));
+    // Scanned as the window opens, into the desk field with its proposed "01".
+    scan(w.Text11, code(9001, 7, Dec10));
     EXPECT_EQ(w.Text11->text(), "07");
     EXPECT_EQ(w.Text5->text(), "9001");
     EXPECT_EQ(w.Text1->text(), "77");

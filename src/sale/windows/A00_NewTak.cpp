@@ -857,8 +857,8 @@ bool A00_NewTak::eventFilter(QObject* watched, QEvent* event) {
 bool A00_NewTak::takeScan(const QKeyEvent* key) {
     const QString text = key->text();
     const bool digit = text.size() == 1 && text[0] >= QLatin1Char('0') && text[0] <= QLatin1Char('9');
-    if (digit && !key->isAutoRepeat()) {
-        if (scanBurst_.digit(key->timestamp())) {
+    if (digit) {
+        if (scanBurst_.digit(key->timestamp(), text[0])) {
             readFields();
             beforeBurst_ = session_.fields;
             focusBeforeBurst_ = QApplication::focusWidget();

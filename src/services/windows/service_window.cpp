@@ -65,8 +65,11 @@ bool ServiceWindow::eventFilter(QObject* watched, QEvent* event) {
         startTicketField(static_cast<QKeyEvent*>(event)))
         return true;
     if (event->type() == QEvent::KeyPress && isEnter(static_cast<QKeyEvent*>(event))) {
-        for (const auto& [field, handler] : codeHandlers_)
-            if (field == watched && takeTicketCode(field, handler)) return true;
+        for (const auto& [field, handler] : codeHandlers_) {
+            if (field != watched) continue;
+            if (scanBurst_.enter(static_cast<QKeyEvent*>(event)->timestamp())) field->setText(scanBurst_.scanned());
+            if (takeTicketCode(field, handler)) return true;
+        }
         for (const auto& [field, handler] : enterHandlers_) {
             if (field != watched) continue;
             if (defaultCommand_ && defaultCommand_->isVisible())
@@ -76,7 +79,18 @@ bool ServiceWindow::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
+    if (event->type() == QEvent::KeyPress)
+        for (const auto& code : codeHandlers_)
+            if (code.first == watched) watchScan(static_cast<QKeyEvent*>(event));
     return QDialog::eventFilter(watched, event);
+}
+
+void ServiceWindow::watchScan(const QKeyEvent* key) {
+    const QString text = key->text();
+    if (text.size() == 1 && text[0] >= QLatin1Char('0') && text[0] <= QLatin1Char('9'))
+        scanBurst_.digit(key->timestamp(), text[0]);
+    else
+        scanBurst_.other();
 }
 
 void ServiceWindow::keyPressEvent(QKeyEvent* event) {
@@ -116,6 +130,7 @@ bool ServiceWindow::startTicketField(const QKeyEvent* key) {
     field->setFocus();
     field->clear();
     field->insert(text);
+    watchScan(key);
     return true;
 }
 

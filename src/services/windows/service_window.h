@@ -7,6 +7,7 @@
 #include "connection/ping.h"
 #include "platform/message_boxes.h"
 #include "printing/ticket_code.h"
+#include "sale/scan_burst.h"
 
 #include <QDialog>
 #include <QString>
@@ -53,7 +54,9 @@ protected:
     // Enter in `field` holding a ticket code (a scanner types one, then Enter; see ticket_code.h)
     // runs `handler` with it, before anything else Enter does there: a scan is a new lookup,
     // never the default button. A mistyped code, or one of another agency, is refused with a
-    // message and the field selected. Any other text goes on as typed.
+    // message and the field selected. Any other text goes on as typed. A scan (scan_burst.h)
+    // is the code the scanner typed, not the field's text: the field is set to it first, so a
+    // scan into a field that held text (the desk proposed, the last ticket) is still the code.
     void onTicketCode(QLineEdit* field, std::function<void(const TicketCode&)> handler);
     // A digit typed while `widget` (a grid that would search its rows) has the focus starts the
     // first ticket-code field afresh, as a digit typed on a button does: a scanner aimed at the
@@ -77,10 +80,13 @@ private:
     bool takeTicketCode(QLineEdit* field, const std::function<void(const TicketCode&)>& handler);
     // A digit key that reached the window outside the text fields: into the ticket field.
     bool startTicketField(const QKeyEvent* key);
+    // A key typed into a ticket-code field, for the scanner's burst.
+    void watchScan(const QKeyEvent* key);
 
     std::vector<std::pair<QLineEdit*, std::function<void()>>> enterHandlers_;
     std::vector<std::pair<QLineEdit*, std::function<void(const TicketCode&)>>> codeHandlers_;
     std::vector<QWidget*> digitSources_;
+    ScanBurst scanBurst_;
     QPushButton* defaultCommand_ = nullptr;
 };
 
