@@ -1,5 +1,5 @@
-// The terminal's Spanish: the locale of the widgets and Qt's own words on the message boxes,
-// with the message texts themselves left as they are.
+// The terminal's Spanish: the locale of the widgets and Qt's own words on the message boxes and
+// the file dialog, with the message texts themselves left as they are.
 
 #include "platform/windows/qt_message_boxes.h"
 #include "platform/windows/spanish_texts.h"
@@ -7,6 +7,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QDir>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QLocale>
 #include <QMessageBox>
 #include <QTimer>
@@ -38,6 +41,14 @@ TEST_F(SpanishTexts, WidgetsSpeakVenezuelanSpanish) {
     EXPECT_EQ(QLocale().monthName(12), QStringLiteral("diciembre"));
     QCalendarWidget calendar;
     EXPECT_EQ(calendar.locale().standaloneDayName(1, QLocale::ShortFormat).toLower().left(2), QStringLiteral("lu"));
+}
+
+// The file dialog's "Tipo" column names a folder as the file icon provider does.
+TEST_F(SpanishTexts, TheFileDialogNamesAFolderInSpanish) {
+    ASSERT_NE(translator, nullptr);
+    EXPECT_EQ(QFileIconProvider().type(QFileInfo(QDir::tempPath())), QStringLiteral("Carpeta"));
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Ver en:"))
+        << "the words the installed translations have stay theirs";
 }
 
 TEST_F(SpanishTexts, MessageBoxButtonsAreSpanishAndTheTextStaysAsGiven) {
