@@ -7,7 +7,8 @@ database, the printed files and the X window lists.
            [--pictures DOCS]
 
 --group sale     first login with the machine binding, a sale on the demo's PDF printer and one on
-                 a file channel, the payment of a winning ticket, a cancellation, a printed report
+                 a file channel, the payment of a winning ticket, a cancellation, a printed report,
+                 the printed ticket's code scanned, a report saved as CSV and PDF, the desk journal
 --group windows  every window opened from the menus, the F-keys and the buttons, and closed by each
                  of its ways; a window opened twice is one window
 --pending NAMES  scenarios (comma-separated) that wait for work not done yet: they are skipped,
