@@ -3,9 +3,10 @@
 // for the wire, write transactions, and the text collation of the central database.
 
 #include "banca/engine/engine.h"
-#include "banca/engine/statement_cache.h"
+#include "banca/engine/store.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -14,12 +15,14 @@ struct sqlite3_stmt;
 
 namespace banca::contract {
 
-// A prepared statement. Values are always bound, never pasted into the text. On the engine's
-// connections it comes from the connection's cache of compiled statements and goes back to it
-// (reset) when destroyed.
+// A prepared statement of the storage interface. Values are always bound, never pasted into
+// the text. On the engine's SQLite connections it comes from the connection's cache of
+// compiled statements and goes back to it (reset) when destroyed. Failures are SQL Server's
+// errors as the store reports them (2627 for a duplicate key, 1222 for a lock not granted).
 class Stmt {
 public:
     Stmt(sqlite3* db, std::string_view sql);
+    Stmt(store::Connection& connection, std::string_view sql);
     ~Stmt();
     Stmt(const Stmt&) = delete;
     Stmt& operator=(const Stmt&) = delete;
@@ -40,17 +43,18 @@ public:
     void run();       // steps to the end, ignoring rows
     void reset();     // ready to run again, bindings kept
 
-    bool isNull(int col) const;
-    std::int64_t integer(int col) const;
-    double number(int col) const;
-    std::string text(int col) const;
-    Value value(int col) const;
-    int columnCount() const;
-    std::string columnName(int col) const;
+    bool isNull(int col) const { return st_->isNull(col); }
+    std::int64_t integer(int col) const { return st_->integer(col); }
+    double number(int col) const { return st_->number(col); }
+    std::string text(int col) const { return st_->text(col); }
+    Value value(int col) const { return st_->value(col); }
+    int columnCount() const { return st_->columnCount(); }
+    std::string columnName(int col) const { return st_->columnName(col); }
+    // Rows inserted, updated or deleted by the last run.
+    std::int64_t changes() const { return st_->changes(); }
 
 private:
-    sqlite3* db_;
-    CachedStatement stmt_;
+    std::unique_ptr<store::Statement> st_;
 };
 
 // Runs a statement (bound values allowed) and gathers every row as a result set for the wire.

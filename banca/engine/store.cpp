@@ -1,6 +1,7 @@
 // The storage interface: what both drivers share, and the SQLite driver.
 #include "banca/engine/store.h"
 #include "banca/engine/sqlserver.h"
+#include "banca/engine/statement_cache.h"
 
 #include <sqlite3.h>
 
@@ -22,12 +23,13 @@ std::string upperAscii(std::string s) {
 
 class SqliteStatement final : public Statement {
 public:
+    // The first statement of sql, kept by the connection's cache when it keeps statements.
     SqliteStatement(sqlite3* db, std::string_view sql) : db_(db) {
-        const int rc = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), 0, &st_, nullptr);
+        const int rc = kept_.prepare(db, sql);
         if (rc != SQLITE_OK) throw sqliteError(db, rc);
+        st_ = kept_.get();
         if (!st_) throw SqlError(102, "Incorrect syntax near ''.", 15); // only blanks
     }
-    ~SqliteStatement() override { sqlite3_finalize(st_); }
 
     void bind(int index, const Value& v) override {
         int rc = SQLITE_OK;
@@ -39,6 +41,11 @@ public:
             const std::string text = formatDateTime(*t);
             rc = sqlite3_bind_text64(st_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
         } else rc = sqlite3_bind_null(st_, index);
+        if (rc != SQLITE_OK) throw sqliteError(db_, rc);
+    }
+
+    void bindText(int index, std::string_view v) override {
+        const int rc = sqlite3_bind_text64(st_, index, v.data(), v.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
         if (rc != SQLITE_OK) throw sqliteError(db_, rc);
     }
 
@@ -75,6 +82,17 @@ public:
         }
         }
     }
+    // Read straight from SQLite, as SQLite converts (a REAL read as an integer truncates),
+    // without making a Value first.
+    bool isNull(int col) const override { return sqlite3_column_type(st_, col) == SQLITE_NULL; }
+    std::int64_t integer(int col) const override { return sqlite3_column_int64(st_, col); }
+    double number(int col) const override { return sqlite3_column_double(st_, col); }
+    std::string text(int col) const override {
+        // A REAL as both drivers write it (100, not SQLite's 100.0).
+        if (sqlite3_column_type(st_, col) == SQLITE_FLOAT) return Statement::text(col);
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, col));
+        return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(st_, col))) : std::string();
+    }
 
 private:
     StatementVerb verb() const {
@@ -89,6 +107,7 @@ private:
     }
 
     sqlite3* db_;
+    CachedStatement kept_;
     sqlite3_stmt* st_ = nullptr;
     bool done_ = false;
     std::int64_t changes_ = 0;
@@ -216,6 +235,10 @@ ResultSet collect(Statement& st) {
 
 std::unique_ptr<Connection> wrapSqlite(sqlite3* db, std::string database) {
     return std::make_unique<SqliteConnectionImpl>(db, std::move(database));
+}
+
+std::unique_ptr<Statement> prepareSqlite(sqlite3* db, std::string_view sql) {
+    return std::make_unique<SqliteStatement>(db, sql);
 }
 
 std::unique_ptr<Connection> openPostgres(const StoreLocation& where, const std::string& database, bool create);

@@ -60,9 +60,11 @@ public:
     void bind(int index, std::int64_t v) { bind(index, Value(v)); }
     void bind(int index, int v) { bind(index, Value(static_cast<std::int64_t>(v))); }
     void bind(int index, double v) { bind(index, Value(v)); }
-    void bind(int index, std::string_view v) { bind(index, Value(std::string(v))); }
-    void bind(int index, const char* v) { bind(index, Value(std::string(v))); }
-    void bind(int index, const std::string& v) { bind(index, Value(v)); }
+    void bind(int index, std::string_view v) { bindText(index, v); }
+    void bind(int index, const char* v) { bindText(index, v); }
+    void bind(int index, const std::string& v) { bindText(index, v); }
+    // A text value (a driver may bind it without making a Value first).
+    virtual void bindText(int index, std::string_view v) { bind(index, Value(std::string(v))); }
     template <class... A> Statement& bindAll(const A&... values) {
         int i = 0;
         (bind(++i, values), ...);
@@ -84,10 +86,11 @@ public:
     // As SQLite names it: an alias as written, a table's column as the table declares it.
     virtual std::string columnName(int col) const = 0;
     virtual Value value(int col) const = 0;
-    bool isNull(int col) const { return banca::isNull(value(col)); }
-    std::int64_t integer(int col) const;
-    double number(int col) const;
-    std::string text(int col) const;
+    // A column converted as the driver converts it (a driver may read it without a Value).
+    virtual bool isNull(int col) const { return banca::isNull(value(col)); }
+    virtual std::int64_t integer(int col) const;
+    virtual double number(int col) const;
+    virtual std::string text(int col) const;
 };
 
 class Connection {
@@ -124,6 +127,9 @@ std::unique_ptr<Connection> open(const StoreLocation& where, const std::string& 
 
 // A connection over an open SQLite handle the caller keeps (engine sessions, tools).
 std::unique_ptr<Connection> wrapSqlite(sqlite3* db, std::string database);
+// A statement on an open SQLite handle, from the handle's cache of compiled statements when it
+// keeps one (the engine's connections do) and given back to it when destroyed.
+std::unique_ptr<Statement> prepareSqlite(sqlite3* db, std::string_view sql);
 
 // SQL Server's error for a PostgreSQL failure: its SQLSTATE (five characters), its message and,
 // where PostgreSQL names them, the table and the column.

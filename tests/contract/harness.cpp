@@ -1,6 +1,7 @@
 #include "harness.h"
 
 #include "banca/contract/internal.h"
+#include "banca/engine/statement_cache.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
