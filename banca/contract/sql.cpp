@@ -44,6 +44,38 @@ bool Stmt::step() { return st_->step(); }
 void Stmt::run() { st_->run(); }
 void Stmt::reset() { st_->reset(); }
 
+Transaction::Transaction(store::Connection& db) {
+    if (sqlite3* handle = db.sqliteHandle()) {
+        sqlite_.emplace(handle);
+        return;
+    }
+    db_ = &db;
+    savepoint_ = db.inTransaction();
+    if (savepoint_) db.exec("SAVEPOINT banca_write");
+    else db.begin();
+    open_ = true;
+}
+
+Transaction::~Transaction() {
+    if (!open_) return;
+    try {
+        if (savepoint_) db_->exec("ROLLBACK TO SAVEPOINT banca_write; RELEASE SAVEPOINT banca_write");
+        else db_->rollback();
+    } catch (const std::exception&) {
+        // A lost connection has rolled back by itself.
+    }
+}
+
+void Transaction::commit() {
+    if (sqlite_) {
+        sqlite_->commit();
+        return;
+    }
+    if (savepoint_) db_->exec("RELEASE SAVEPOINT banca_write");
+    else db_->commit();
+    open_ = false;
+}
+
 ResultSet collect(Stmt& stmt) {
     ResultSet rs;
     // The columns after the first step: a kept statement is compiled again there when its

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -57,31 +58,50 @@ private:
     std::unique_ptr<store::Statement> st_;
 };
 
+// A write transaction of the contract, on either store: a new transaction when the connection
+// has none (SQLite: BEGIN IMMEDIATE, so the write lock is taken at once), a savepoint inside
+// the session's own. Leaving the scope without commit() rolls it back.
+class Transaction {
+public:
+    explicit Transaction(store::Connection& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+
+private:
+    std::optional<WriteTransaction> sqlite_; // SQLite: the engine's, through its kept statements
+    store::Connection* db_ = nullptr;          // PostgreSQL
+    bool savepoint_ = false;
+    bool open_ = false;
+};
+
 // Runs a statement (bound values allowed) and gathers every row as a result set for the wire.
-template <class... A> ResultSet query(sqlite3* db, std::string_view sql, const A&... values);
+template <class D, class... A> ResultSet query(D&& db, std::string_view sql, const A&... values);
 ResultSet collect(Stmt& stmt);
 
 // Executes statements without values (DDL, transaction control).
 void exec(sqlite3* db, std::string_view sql);
 
-// One value from the first row, or the fallback when there is no row or it is NULL.
-template <class... A> std::int64_t scalarInt(sqlite3* db, std::int64_t fallback, std::string_view sql, const A&... v) {
+// One value from the first row, or the fallback when there is no row or it is NULL. db: a
+// store connection, or a SQLite handle of the house's own files.
+template <class D, class... A> std::int64_t scalarInt(D&& db, std::int64_t fallback, std::string_view sql, const A&... v) {
     Stmt s(db, sql);
     s.bindAll(v...);
     return s.step() && !s.isNull(0) ? s.integer(0) : fallback;
 }
-template <class... A> double scalarNumber(sqlite3* db, double fallback, std::string_view sql, const A&... v) {
+template <class D, class... A> double scalarNumber(D&& db, double fallback, std::string_view sql, const A&... v) {
     Stmt s(db, sql);
     s.bindAll(v...);
     return s.step() && !s.isNull(0) ? s.number(0) : fallback;
 }
-template <class... A> std::string scalarText(sqlite3* db, std::string fallback, std::string_view sql, const A&... v) {
+template <class D, class... A> std::string scalarText(D&& db, std::string fallback, std::string_view sql, const A&... v) {
     Stmt s(db, sql);
     s.bindAll(v...);
     return s.step() && !s.isNull(0) ? s.text(0) : fallback;
 }
 
-template <class... A> ResultSet query(sqlite3* db, std::string_view sql, const A&... values) {
+template <class D, class... A> ResultSet query(D&& db, std::string_view sql, const A&... values) {
     Stmt s(db, sql);
     s.bindAll(values...);
     return collect(s);

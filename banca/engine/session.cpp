@@ -1,5 +1,6 @@
 #include "banca/engine/session_impl.h"
 #include "banca/engine/statement_cache.h"
+#include "banca/engine/store.h"
 
 #include <sqlite3.h>
 
@@ -135,6 +136,14 @@ public:
     ProcedureContext(SessionImpl& session, std::vector<OutcomeItem>& items, int depth)
         : session_(session), items_(items), depth_(depth) {}
     sqlite3* db() override { return session_.currentDb(); }
+    store::Connection& connection() override {
+        sqlite3* current = session_.currentDb();
+        if (!store_ || handle_ != current) {
+            store_ = store::wrapSqlite(current, session_.info().database);
+            handle_ = current;
+        }
+        return *store_;
+    }
     SessionInfo& session() override { return session_.info(); }
     Clock& clock() override { return session_.engine().clock(); }
     void emit(ResultSet rs) override { items_.push_back(std::move(rs)); }
@@ -148,6 +157,8 @@ private:
     SessionImpl& session_;
     std::vector<OutcomeItem>& items_;
     int depth_;
+    std::unique_ptr<store::Connection> store_; // made on first use, for the handle it wraps
+    sqlite3* handle_ = nullptr;
 };
 
 } // namespace

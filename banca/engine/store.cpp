@@ -149,6 +149,7 @@ public:
     bool inTransaction() const override { return sqlite3_get_autocommit(db_) == 0; }
     void setSessionValue(const std::string&, const std::string&) override {}
     void interrupt() override { sqlite3_interrupt(db_); }
+    sqlite3* sqliteHandle() const override { return db_; }
 
 private:
     sqlite3* db_;

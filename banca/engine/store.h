@@ -10,9 +10,9 @@
 // it had not committed is gone, and nothing is repeated by itself.
 //
 // SQL given to prepare() and exec() is the common subset of both dialects; values are bound to
-// `?` placeholders (numbered in order), never pasted into the text. The PostgreSQL driver
-// turns each `?` outside texts, names and comments into $1, $2, ... (a text already numbered
-// $1, $2, ... is taken as it is).
+// `?` placeholders (numbered in order) or `?1`, `?2`, ... (one value used in several places),
+// never pasted into the text. The PostgreSQL driver turns each `?` outside texts, names and
+// comments into $1, $2, ... (a text already numbered ?1 or $1, ... keeps its numbers).
 //
 // Texts compare as SQL Server compares them on both stores: without case (ASCII and Latin-1),
 // with accents, blind to trailing blanks. SQLite keeps a text as written and its collation
@@ -114,6 +114,9 @@ public:
     // Safe from another thread while a statement runs (a client's ATTENTION): the running
     // statement stops with error 3621 as soon as possible; the connection stays usable.
     virtual void interrupt() = 0;
+    // The SQLite handle under a SQLite connection, for what only SQLite has (its sync level,
+    // its file); null on PostgreSQL.
+    virtual sqlite3* sqliteHandle() const { return nullptr; }
 };
 
 // Every row of a statement, for the wire.
