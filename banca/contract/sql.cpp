@@ -21,8 +21,16 @@ int compareText(void*, int na, const void* a, int nb, const void* b) {
 
 } // namespace
 
-Stmt::Stmt(sqlite3* db, std::string_view sql) : st_(store::prepareSqlite(db, sql)) {}
-Stmt::Stmt(store::Connection& connection, std::string_view sql) : st_(connection.prepare(sql)) {}
+Stmt::Stmt(sqlite3* db, std::string_view sql) : st_(&sqlite_.emplace(db, sql)) {}
+
+Stmt::Stmt(store::Connection& connection, std::string_view sql) {
+    if (sqlite3* handle = connection.sqliteHandle()) {
+        st_ = &sqlite_.emplace(handle, sql);
+    } else {
+        other_ = connection.prepare(sql);
+        st_ = other_.get();
+    }
+}
 Stmt::~Stmt() = default;
 
 Stmt& Stmt::bind(int index, std::int64_t v) {

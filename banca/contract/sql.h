@@ -3,7 +3,7 @@
 // for the wire, write transactions, and the text collation of the central database.
 
 #include "banca/engine/engine.h"
-#include "banca/engine/store.h"
+#include "banca/engine/store_sqlite.h"
 
 #include <cstdint>
 #include <memory>
@@ -44,6 +44,8 @@ public:
     void run();       // steps to the end, ignoring rows
     void reset();     // ready to run again, bindings kept
 
+    Stmt(Stmt&&) = delete;
+
     bool isNull(int col) const { return st_->isNull(col); }
     std::int64_t integer(int col) const { return st_->integer(col); }
     double number(int col) const { return st_->number(col); }
@@ -55,7 +57,9 @@ public:
     std::int64_t changes() const { return st_->changes(); }
 
 private:
-    std::unique_ptr<store::Statement> st_;
+    std::optional<store::SqliteStatement> sqlite_; // SQLite: built in place
+    std::unique_ptr<store::Statement> other_;      // PostgreSQL
+    store::Statement* st_ = nullptr;
 };
 
 // A write transaction of the contract, on either store: a new transaction when the connection

@@ -136,14 +136,7 @@ public:
     ProcedureContext(SessionImpl& session, std::vector<OutcomeItem>& items, int depth)
         : session_(session), items_(items), depth_(depth) {}
     sqlite3* db() override { return session_.currentDb(); }
-    store::Connection& connection() override {
-        sqlite3* current = session_.currentDb();
-        if (!store_ || handle_ != current) {
-            store_ = store::wrapSqlite(current, session_.info().database);
-            handle_ = current;
-        }
-        return *store_;
-    }
+    store::Connection& connection() override { return session_.currentConnection(); }
     SessionInfo& session() override { return session_.info(); }
     Clock& clock() override { return session_.engine().clock(); }
     void emit(ResultSet rs) override { items_.push_back(std::move(rs)); }
@@ -157,13 +150,20 @@ private:
     SessionImpl& session_;
     std::vector<OutcomeItem>& items_;
     int depth_;
-    std::unique_ptr<store::Connection> store_; // made on first use, for the handle it wraps
-    sqlite3* handle_ = nullptr;
 };
 
 } // namespace
 
 SessionImpl::SessionImpl(Engine& engine, SessionInfo info) : engine_(engine), info_(std::move(info)) {}
+
+store::Connection& SessionImpl::currentConnection() {
+    sqlite3* current = currentDb();
+    if (!store_ || storeHandle_ != current) { // a session keeps each database's handle to its end
+        store_ = store::wrapSqlite(current, info_.database);
+        storeHandle_ = current;
+    }
+    return *store_;
+}
 
 // ---------------------------------------------------------------- entry points
 

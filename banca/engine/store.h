@@ -57,14 +57,16 @@ class Statement {
 public:
     virtual ~Statement() = default;
     virtual void bind(int index, const Value& v) = 0;
-    void bind(int index, std::int64_t v) { bind(index, Value(v)); }
-    void bind(int index, int v) { bind(index, Value(static_cast<std::int64_t>(v))); }
-    void bind(int index, double v) { bind(index, Value(v)); }
+    void bind(int index, std::int64_t v) { bindInteger(index, v); }
+    void bind(int index, int v) { bindInteger(index, v); }
+    void bind(int index, double v) { bindNumber(index, v); }
     void bind(int index, std::string_view v) { bindText(index, v); }
     void bind(int index, const char* v) { bindText(index, v); }
     void bind(int index, const std::string& v) { bindText(index, v); }
-    // A text value (a driver may bind it without making a Value first).
+    // Typed values (a driver may bind them without making a Value first).
     virtual void bindText(int index, std::string_view v) { bind(index, Value(std::string(v))); }
+    virtual void bindInteger(int index, std::int64_t v) { bind(index, Value(v)); }
+    virtual void bindNumber(int index, double v) { bind(index, Value(v)); }
     template <class... A> Statement& bindAll(const A&... values) {
         int i = 0;
         (bind(++i, values), ...);
@@ -130,9 +132,6 @@ std::unique_ptr<Connection> open(const StoreLocation& where, const std::string& 
 
 // A connection over an open SQLite handle the caller keeps (engine sessions, tools).
 std::unique_ptr<Connection> wrapSqlite(sqlite3* db, std::string database);
-// A statement on an open SQLite handle, from the handle's cache of compiled statements when it
-// keeps one (the engine's connections do) and given back to it when destroyed.
-std::unique_ptr<Statement> prepareSqlite(sqlite3* db, std::string_view sql);
 
 // SQL Server's error for a PostgreSQL failure: its SQLSTATE (five characters), its message and,
 // where PostgreSQL names them, the table and the column.
