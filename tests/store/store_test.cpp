@@ -209,6 +209,35 @@ TEST_P(Store, AnInterruptedStatementStopsAndTheConnectionGoesOn) {
     EXPECT_EQ(count("SELECT count(*) FROM vendedores WHERE codigo_vendedor <> ?", ""), 0);
 }
 
+// The contract's write transaction: kept only when committed, and inside a transaction already
+// open it undoes only its own writes.
+TEST_P(Store, ContractTransactionsCommitOrUndoTheirOwnWrites) {
+    {
+        contract::Transaction tx(*db_);
+        addVendor("A1", "KEPT");
+        tx.commit();
+    }
+    {
+        contract::Transaction tx(*db_);
+        addVendor("A2", "UNDONE");
+    }
+    db_->begin();
+    addVendor("B1", "OUTER");
+    {
+        contract::Transaction inner(*db_);
+        addVendor("B2", "INNER UNDONE");
+    }
+    {
+        contract::Transaction inner(*db_);
+        addVendor("B3", "INNER KEPT");
+        inner.commit();
+    }
+    EXPECT_TRUE(db_->inTransaction());
+    db_->commit();
+    EXPECT_EQ(column("SELECT codigo_vendedor FROM vendedores ORDER BY codigo_vendedor"),
+              (std::vector<std::string>{"A1", "B1", "B3"}));
+}
+
 // Ticket numbers taken by several connections at once (front ends on one database): each number
 // once, one unbroken run, continuing after the agency's highest recorded ticket.
 TEST_P(Store, TicketNumbersNeverRepeatAcrossConnections) {
