@@ -79,7 +79,7 @@ int statement(CallContext& ctx, std::span<const Param> params, const ContractSet
     notes.bindAll(period, agency);
     while (notes.step()) days[static_cast<int>(notes.integer(0))].comentarios = notes.text(1);
 
-    Stmt ledger(ctx.db(), "SELECT DIA, VENTAS, COMISION, PREMIOS, ENTRADAS, SALIDAS, OTRAS1, OTRAS2, OTRAS3, OTRAS4, "
+    Stmt ledger(ctx.connection(), "SELECT DIA, VENTAS, COMISION, PREMIOS, ENTRADAS, SALIDAS, OTRAS1, OTRAS2, OTRAS3, OTRAS4, "
                           "OTRAS5, OTRAS6, OTRAS7, OTRAS8, COMENTARIOS FROM LIBRO_DIARIO WHERE PERIODO = ? "
                           "AND CODIGO_VENDEDOR = ?");
     ledger.bindAll(period, agency);

@@ -10,10 +10,12 @@ namespace banca::contract {
 
 struct Admin::Impl {
     std::unique_ptr<sqlite3, DbCloser> db;
+    std::unique_ptr<store::Connection> store; // the same handle through the storage interface
 };
 
 Admin::Admin(const std::string& salesDatabasePath) : impl_(std::make_unique<Impl>()) {
     impl_->db.reset(openDatabase(salesDatabasePath, false));
+    impl_->store = store::wrapSqlite(impl_->db.get(), "RULET");
 }
 
 Admin::~Admin() = default;
@@ -26,12 +28,12 @@ void requireOneRow(sqlite3* db, const std::string& what) {
 
 PostedResult Admin::postResult(const std::string& fecha, const std::string& loteria,
                               const std::vector<std::string>& codes) {
-    return postDrawResult(impl_->db.get(), fecha, loteria, codes);
+    return postDrawResult(*impl_->store, fecha, loteria, codes);
 }
 
 PostedResult Admin::postClosedResult(const std::string& fecha, const std::string& loteria,
                                     const std::vector<std::string>& codes, const DateTime& now) {
-    return postDrawResult(impl_->db.get(), fecha, loteria, codes, &now);
+    return postDrawResult(*impl_->store, fecha, loteria, codes, &now);
 }
 
 std::int64_t Admin::sendMessage(const std::string& text, const std::string& agency, const DateTime& now) {
@@ -125,7 +127,7 @@ ResultSet Admin::listTickets(const std::string& fecha, const std::string& agency
 
 void Admin::writePlay(const PlayRow& p) {
     sqlite3* db = impl_->db.get();
-    const auto draw = drawByCode(db, p.loteria);
+    const auto draw = drawByCode(*impl_->store, p.loteria);
     Stmt(db, "INSERT INTO JUGADAS (FECHA_JUGADA, HORA_JUGADA, CODIGO_USUARIO, CODIGO_VENDEDOR, NUMERO_TICKET, "
              "NUMERO_SERIAL, CODIGO_LOTERIA, GRUPO_LOTERIA, GRUPOLOT, GRUPOANIMAL, NUMERO, SIGNO, MONTO_JUGADO, "
              "MONTO_PREMIO, FECHA_HORA_PAGO, STATUS_TICKET, SECUENCIA_JUGADA) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")

@@ -218,13 +218,13 @@ std::optional<Draw> readDraw(Stmt& s) {
 }
 } // namespace
 
-std::optional<Draw> drawByNumber(sqlite3* db, int numl) {
+std::optional<Draw> drawByNumber(store::Connection& db, int numl) {
     Stmt s(db, std::string(kDrawSelect) + "WHERE l.numl = ?");
     s.bind(1, numl);
     return readDraw(s);
 }
 
-std::optional<Draw> drawByCode(sqlite3* db, std::string_view cod) {
+std::optional<Draw> drawByCode(store::Connection& db, std::string_view cod) {
     Stmt s(db, std::string(kDrawSelect) + "WHERE l.cod = ?");
     s.bind(1, cod);
     return readDraw(s);
@@ -249,11 +249,11 @@ int animalIndex(int set, std::string_view code) {
     return value;
 }
 
-std::string animalName(sqlite3* db, int set, std::string_view code) {
+std::string animalName(store::Connection& db, int set, std::string_view code) {
     return scalarText(db, "", "SELECT nombre FROM animales WHERE grupo = ? AND codigo = ?", set, trim(code));
 }
 
-std::optional<std::string> playCode(sqlite3* db, int set, std::string_view code) {
+std::optional<std::string> playCode(store::Connection& db, int set, std::string_view code) {
     const std::string t = trim(code);
     if (set == kTriplesSet) {
         const bool digits = !t.empty() && t.size() <= 3 &&
@@ -278,7 +278,7 @@ void TotalsChanges::add(const std::string& fecha, const std::string& usuario, st
 // Each row of acumULADOS is found by its key and rewritten from its own running figures: no
 // statement here reads the day's plays. Commission and participation follow from the new sold
 // and prizes as they always did; a row goes when its last standing play was cancelled.
-void TotalsChanges::apply(sqlite3* db) const {
+void TotalsChanges::apply(store::Connection& db) const {
     Stmt current(db, "SELECT MONTO_JUGADO, MONTO_PREMIO FROM acumULADOS WHERE FECHA_ACUMULADO = ? "
                      "AND CODIGO_USUARIO = ? AND GRUPOLOT = ?");
     Stmt rates(db, "SELECT comision, participacion FROM vendedores WHERE codigo_vendedor = ?");
@@ -322,7 +322,7 @@ void TotalsChanges::apply(sqlite3* db) const {
 }
 
 // Two seeks of the index jugadas_producto: a play sold (0), or won, or paid (2, 3).
-bool playsStanding(sqlite3* db, const std::string& fecha, const std::string& usuario, std::int64_t producto) {
+bool playsStanding(store::Connection& db, const std::string& fecha, const std::string& usuario, std::int64_t producto) {
     return scalarInt(db, 0,
                      "SELECT EXISTS (SELECT 1 FROM JUGADAS WHERE FECHA_JUGADA = ?1 AND CODIGO_USUARIO = ?2 "
                      "AND GRUPOLOT = ?3 AND STATUS_TICKET < 1) OR EXISTS (SELECT 1 FROM JUGADAS WHERE "
@@ -330,9 +330,9 @@ bool playsStanding(sqlite3* db, const std::string& fecha, const std::string& usu
                      fecha, usuario, producto) != 0;
 }
 
-CancelOutcome cancelTicket(sqlite3* db, const DateTime& now, const Operator& op, const std::string& usuario,
+CancelOutcome cancelTicket(store::Connection& db, const DateTime& now, const Operator& op, const std::string& usuario,
                            std::int64_t ticket) {
-    WriteTransaction tx(db);
+    Transaction tx(db);
     Stmt plays(db, "SELECT FECHA_JUGADA, STATUS_TICKET, CODIGO_LOTERIA, NUMERO, MONTO_JUGADO, MONTO_PREMIO, GRUPOLOT "
                    "FROM JUGADAS WHERE CODIGO_USUARIO = ? AND NUMERO_TICKET = ?");
     plays.bindAll(usuario, ticket);
@@ -390,9 +390,9 @@ std::vector<std::string> tripleForms(std::int64_t n) {
 
 } // namespace
 
-PostedResult postDrawResult(sqlite3* db, const std::string& fecha, const std::string& loteria,
+PostedResult postDrawResult(store::Connection& db, const std::string& fecha, const std::string& loteria,
                             const std::vector<std::string>& codes, const DateTime* closedAt) {
-    WriteTransaction tx(db);
+    Transaction tx(db);
     const auto draw = drawByCode(db, loteria);
     if (!draw) throw SqlError(50010, "Unknown draw " + loteria + ".");
     const std::optional<long> day = dayNumber(fecha);

@@ -118,7 +118,7 @@ DateTime at(const DateTime& day, int hour, int minute) {
     return t;
 }
 
-std::int64_t sell(sqlite3* db, const DateTime& now, const std::string& user, std::int64_t serial,
+std::int64_t sell(store::Connection& db, const DateTime& now, const std::string& user, std::int64_t serial,
                   const std::vector<std::pair<std::string, std::string>>& plays, double amount) {
     std::vector<SalePlay> sale;
     for (const auto& [cod, numero] : plays) sale.push_back({*drawByCode(db, cod), numero, amount});
@@ -127,7 +127,7 @@ std::int64_t sell(sqlite3* db, const DateTime& now, const std::string& user, std
     return ticket;
 }
 
-void history(sqlite3* db, const DateTime& today) {
+void history(store::Connection& db, const DateTime& today) {
     const Operator desk1{demo::kUser1, "DEMO-PC1"};
     for (int back = 3; back >= 0; --back) {
         const DateTime day = addSeconds(at(today, 0, 0), -86400LL * back);
@@ -211,7 +211,8 @@ bool createDemoDatabases(const std::string& dataDir, const DateTime& today) {
         WriteTransaction tx(db.get());
         catalog(db.get());
         vendors(db.get());
-        history(db.get(), today);
+        const auto connection = store::wrapSqlite(db.get(), demo::kDatabase);
+        history(*connection, today);
         messagesAndAccounting(db.get(), ledger.get(), today);
         tx.commit();
         exec(db.get(), "PRAGMA journal_mode = DELETE");

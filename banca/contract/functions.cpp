@@ -46,7 +46,8 @@ void funNumLot(sqlite3_context* c, int, sqlite3_value** v) {
 void cierre(sqlite3_context* c, int, sqlite3_value** v) {
     guarded(c, [&] {
         const auto* clock = static_cast<Clock*>(sqlite3_user_data(c));
-        const auto draw = drawByCode(sqlite3_context_db_handle(c), trim(argText(v[0])));
+        const auto connection = store::wrapSqlite(sqlite3_context_db_handle(c), {});
+        const auto draw = drawByCode(*connection, trim(argText(v[0])));
         sqlite3_result_int(c, !draw || drawClosed(*draw, clock->now()) ? 1 : 0);
     });
 }

@@ -73,16 +73,16 @@ struct Draw {
     double cupo = 0;
 };
 
-std::optional<Draw> drawByNumber(sqlite3* db, int numl);
-std::optional<Draw> drawByCode(sqlite3* db, std::string_view cod);
+std::optional<Draw> drawByNumber(store::Connection& db, int numl);
+std::optional<Draw> drawByCode(store::Connection& db, std::string_view cod);
 bool drawClosed(const Draw& d, const DateTime& now);
 constexpr int kTriplesSet = 3;
 // The catalog index of an animal code in a set ("0"/"00" map as the terminal maps them).
 int animalIndex(int set, std::string_view code);
 // The animal's catalog name, or "" when the set has no such code.
-std::string animalName(sqlite3* db, int set, std::string_view code);
+std::string animalName(store::Connection& db, int set, std::string_view code);
 // The canonical code of a play's number, or nullopt when the set has no such number.
-std::optional<std::string> playCode(sqlite3* db, int set, std::string_view code);
+std::optional<std::string> playCode(store::Connection& db, int set, std::string_view code);
 
 // ------------------------------------------------------------------ ledger
 
@@ -98,7 +98,7 @@ struct Operator {
 class TotalsChanges {
 public:
     void add(const std::string& fecha, const std::string& usuario, std::int64_t producto, double sold, double prizes);
-    void apply(sqlite3* db) const;
+    void apply(store::Connection& db) const;
 private:
     struct Change {
         double sold = 0;
@@ -107,16 +107,16 @@ private:
     std::map<std::tuple<std::string, std::string, std::int64_t>, Change> changes_;
 };
 // True while a play of the desk and product on that date is not cancelled.
-bool playsStanding(sqlite3* db, const std::string& fecha, const std::string& usuario, std::int64_t producto);
+bool playsStanding(store::Connection& db, const std::string& fecha, const std::string& usuario, std::int64_t producto);
 
 enum class CancelOutcome { Cancelled, NotFound, AlreadyCancelled };
 // Cancels a ticket of the user code: status 1, stamp, room given back, totals corrected.
 // Refuses (SqlError) a paid ticket, a ticket of another day and one with a closed draw.
-CancelOutcome cancelTicket(sqlite3* db, const DateTime& now, const Operator& op, const std::string& usuario,
+CancelOutcome cancelTicket(store::Connection& db, const DateTime& now, const Operator& op, const std::string& usuario,
                            std::int64_t ticket);
 
 // A fresh ticket number of the agency (never repeated, never below a recorded one).
-std::int64_t nextTicketNumber(sqlite3* db, const std::string& agency);
+std::int64_t nextTicketNumber(store::Connection& db, const std::string& agency);
 
 struct SalePlay {
     Draw draw;
@@ -124,15 +124,15 @@ struct SalePlay {
     double monto = 0;
 };
 // Records an accepted ticket: plays with amount (sequence from 1), room consumed, daily totals.
-void recordTicket(sqlite3* db, const DateTime& now, const std::string& usuario, std::int64_t ticket,
+void recordTicket(store::Connection& db, const DateTime& now, const std::string& usuario, std::int64_t ticket,
                   std::int64_t serial, const std::vector<SalePlay>& plays);
 
 // Pays a ticket of the user code from the paying desk ("00"); refuses what cannot be paid.
-void payTicket(sqlite3* db, const DateTime& now, const Operator& op, const std::string& usuario, std::int64_t ticket,
+void payTicket(store::Connection& db, const DateTime& now, const Operator& op, const std::string& usuario, std::int64_t ticket,
                const std::string& fecha, const std::string& payingDesk);
 
 // Posts a draw's result; with closedAt, refuses it while the draw has not closed at that time.
-PostedResult postDrawResult(sqlite3* db, const std::string& fecha, const std::string& loteria,
+PostedResult postDrawResult(store::Connection& db, const std::string& fecha, const std::string& loteria,
                             const std::vector<std::string>& codes, const DateTime* closedAt = nullptr);
 
 Operator operatorOf(CallContext& ctx);

@@ -28,8 +28,8 @@ void emitVerdict(CallContext& ctx, const Verdict& v) {
 }
 
 // Counts a wrong password; the user code locks after too many within the window.
-void recordFailure(sqlite3* db, const ContractSettings& settings, const std::string& user, const DateTime& now) {
-    WriteTransaction tx(db);
+void recordFailure(store::Connection& db, const ContractSettings& settings, const std::string& user, const DateTime& now) {
+    Transaction tx(db);
     Stmt s(db, "SELECT fallos, primer_fallo FROM usuarios_taquilla WHERE codigo_usuario = ?");
     s.bind(1, user);
     if (!s.step()) return;
@@ -63,7 +63,7 @@ int login(CallContext& ctx, std::span<const Param> params, const ContractSetting
     const std::string serial = trim(a.text(4));
     const std::string version = trim(a.text(5));
     const DateTime now = ctx.clock().now();
-    sqlite3* db = ctx.db();
+    store::Connection& db = ctx.connection();
     auto& attributes = ctx.session().attributes;
     attributes.erase(kAttrUser);
     attributes.erase(kAttrAgency);
@@ -143,7 +143,7 @@ int modUser(CallContext& ctx, std::span<const Param> params) {
     const std::int64_t operation = a.integer(1);
     const std::string user = trim(a.text(2));
     requireOwnUser(ctx, user);
-    sqlite3* db = ctx.db();
+    store::Connection& db = ctx.connection();
     if (!scalarInt(db, 0, "SELECT 1 FROM usuarios_taquilla WHERE codigo_usuario = ?", user))
         throw SqlError(50020, "Unknown user code " + user + ".");
     const DateTime now = ctx.clock().now();
@@ -167,7 +167,7 @@ int ping(CallContext& ctx, std::span<const Param> params) {
     Args("RUL_PING_TIEMPO", params, 0);
     ResultSet rs;
     rs.columns = {col("SWEND", SqlType::Int), col("fecha", SqlType::DateTime)};
-    rs.rows.push_back({scalarInt(ctx.db(), 0, "SELECT swend FROM parametros"), ctx.clock().now()});
+    rs.rows.push_back({scalarInt(ctx.connection(), 0, "SELECT swend FROM parametros"), ctx.clock().now()});
     ctx.emit(std::move(rs));
     return 0;
 }
@@ -176,7 +176,7 @@ int loadSettings(CallContext& ctx, std::span<const Param> params) {
     const Args a("RULET_TAQ_CARGA_TABLAS01_250801", params, 2);
     const std::string user = trim(a.text(1));
     requireOwnUser(ctx, user);
-    sqlite3* db = ctx.db();
+    store::Connection& db = ctx.connection();
     auto desk = query(db,
                       "SELECT u.caja AS CAJA, u.footer, u.margen, u.puerto AS PUERTO, u.controlefectivo, "
                       "u.color1 AS COLOR1, u.vercaja AS VERCAJA, u.edocta AS EDOCTA, u.listaagotadas AS ListaAgotadas, "
@@ -203,7 +203,7 @@ int loadLists(CallContext& ctx, std::span<const Param> params) {
     const Args a("RULET_TAQ_CARGA_TABLAS02_250801", params, 1);
     const std::string user = trim(a.text(1));
     requireOwnUser(ctx, user);
-    sqlite3* db = ctx.db();
+    store::Connection& db = ctx.connection();
     ctx.emit(query(db, "SELECT codigo || ';;' || nombre || ';;' || grupo || ';;' || cierre || ';;' || tecla "
                        "AS productos FROM productos ORDER BY codigo"));
     ctx.emit(query(db, "SELECT numl || ';;' || tur || ';;' || lim || ';;' || producto || ';;' || cod || ';;' || des "
@@ -223,7 +223,7 @@ int pendingMessages(CallContext& ctx, std::span<const Param> params) {
     const Args a("AS_CONSULTAR_MENSAJES_BANCA", params, 1);
     const std::string agency = trim(a.text(1));
     requireOwnAgency(ctx, agency);
-    ctx.emit(query(ctx.db(),
+    ctx.emit(query(ctx.connection(),
                    "SELECT NUMERO_MENSAJE FROM MENSAJES_BANCA_CONTROL WHERE CODIGO_VENDEDOR = ? AND STATUS_MENSAJE = 0 "
                    "ORDER BY NUMERO_MENSAJE",
                    agency));

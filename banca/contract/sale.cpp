@@ -29,7 +29,8 @@ bool allDigits(std::string_view s) {
 // it is set before the number's transaction and back after it.
 class NumberCommitUnsynced {
 public:
-    explicit NumberCommitUnsynced(sqlite3* db) : db_(sqlite3_get_autocommit(db) ? db : nullptr) {
+    explicit NumberCommitUnsynced(store::Connection& db) : db_(db.sqliteHandle()) {
+        if (db_ && !sqlite3_get_autocommit(db_)) db_ = nullptr;
         if (db_) exec(db_, "PRAGMA synchronous = NORMAL");
     }
     ~NumberCommitUnsynced() {
@@ -39,16 +40,16 @@ public:
     NumberCommitUnsynced& operator=(const NumberCommitUnsynced&) = delete;
 
 private:
-    sqlite3* db_; // null inside the session's own transaction: its COMMIT syncs as always
+    sqlite3* db_; // null inside the session's own transaction (its COMMIT syncs as always) and on PostgreSQL
 };
 
 int ticketNumber(CallContext& ctx, std::span<const Param> params) {
     const Args a("SP_TAQ01_TICKET_DIGITAL", params, 1);
     const std::string user = trim(a.text(1));
     requireOwnUser(ctx, user);
-    sqlite3* db = ctx.db();
+    store::Connection& db = ctx.connection();
     const NumberCommitUnsynced unsynced(db);
-    WriteTransaction tx(db); // the check and the number in one transaction
+    Transaction tx(db); // the check and the number in one transaction
     if (!scalarInt(db, 0, "SELECT 1 FROM usuarios_taquilla WHERE codigo_usuario = ?", user))
         throw SqlError(50020, "Unknown user code " + user + ".");
     const std::int64_t number = nextTicketNumber(db, user.substr(0, 6));
@@ -67,7 +68,7 @@ struct Play {
     double aceptado = 0;
 };
 
-std::vector<Play> parsePlays(sqlite3* db, std::string_view text, std::int64_t count) {
+std::vector<Play> parsePlays(store::Connection& db, std::string_view text, std::int64_t count) {
     if (count <= 0) throw SqlError(50030, "The number of plays must be at least 1.");
     if (text.size() != kRecordLength * static_cast<std::size_t>(count))
         throw SqlError(50031, "The play text has " + std::to_string(text.size()) + " characters; " +
@@ -100,14 +101,14 @@ int validate(CallContext& ctx, std::span<const Param> params) {
     const double total = a.number(5);
     const std::string text = a.text(6);
     const std::string agency = user.substr(0, 6);
-    sqlite3* db = ctx.db();
+    store::Connection& db = ctx.connection();
     const DateTime now = ctx.clock().now();
     const std::string fecha = fechaAmd(now);
 
     // One write transaction from the first read: the checks and the recording see the same
     // books, and the connection takes its locks once (no read may start before it: a read's
     // older snapshot could not turn into a write, SQLITE_BUSY_SNAPSHOT).
-    WriteTransaction tx(db);
+    Transaction tx(db);
     const auto vendorStatus = scalarInt(db, -1, "SELECT v.status FROM usuarios_taquilla u JOIN vendedores v "
                                                 "ON v.codigo_vendedor = u.codigo_vendedor WHERE u.codigo_usuario = ?",
                                         user);
@@ -165,7 +166,7 @@ int cancelAfterPrintFailure(CallContext& ctx, std::span<const Param> params) {
     const std::string user = trim(a.text(1));
     requireOwnUser(ctx, user);
     // An unknown or already cancelled number answers quietly: a sale in doubt settles either way.
-    cancelTicket(ctx.db(), ctx.clock().now(), operatorOf(ctx), user, a.integer(2));
+    cancelTicket(ctx.connection(), ctx.clock().now(), operatorOf(ctx), user, a.integer(2));
     return 0;
 }
 
@@ -174,7 +175,7 @@ int cancelFromWindow(CallContext& ctx, std::span<const Param> params) {
     const std::string user = trim(a.text(1));
     requireOwnUser(ctx, user);
     const std::int64_t ticket = a.integer(2);
-    switch (cancelTicket(ctx.db(), ctx.clock().now(), operatorOf(ctx), user, ticket)) {
+    switch (cancelTicket(ctx.connection(), ctx.clock().now(), operatorOf(ctx), user, ticket)) {
     case CancelOutcome::NotFound: throw SqlError(50040, "Ticket " + std::to_string(ticket) + " does not exist.");
     case CancelOutcome::AlreadyCancelled:
         throw SqlError(50041, "Ticket " + std::to_string(ticket) + " is already cancelled.");
@@ -191,7 +192,7 @@ int ticketListing(CallContext& ctx, std::span<const Param> params) {
     const std::string user = trim(a.text(2));
     requireOwnUser(ctx, user);
     const std::int64_t ticket = a.integer(3);
-    sqlite3* db = ctx.db();
+    store::Connection& db = ctx.connection();
 
     // The desk's print grouping comes with the plays: one statement, one read of the books.
     Stmt s(db, "SELECT l.numl, j.GRUPOANIMAL, j.NUMERO, j.MONTO_JUGADO, u.modlot FROM JUGADAS j JOIN loterias l "
@@ -247,23 +248,34 @@ int ticketListing(CallContext& ctx, std::span<const Param> params) {
 
 } // namespace
 
-// One statement, so it is atomic whether or not a transaction is open. The agency's highest
-// recorded ticket is one seek of JUGADAS's key (the min/max optimisation on its first columns).
-std::int64_t nextTicketNumber(sqlite3* db, const std::string& agency) {
-    Stmt next(db, "INSERT INTO numeracion_tickets (codigo_vendedor, ultimo) VALUES (?1, (SELECT COALESCE(MAX(NUMERO_TICKET), "
-                  "0) FROM JUGADAS WHERE CODIGO_VENDEDOR = ?1) + 1) ON CONFLICT (codigo_vendedor) DO UPDATE SET "
-                  "ultimo = max(ultimo, (SELECT COALESCE(MAX(NUMERO_TICKET), 0) FROM JUGADAS WHERE CODIGO_VENDEDOR = ?1)) "
-                  "+ 1 RETURNING ultimo");
-    next.bind(1, agency);
+namespace {
+// The statement that takes an agency's next ticket number; greatest: the dialect's two-value maximum.
+std::string nextTicketSql(std::string_view greatest) {
+    return "INSERT INTO numeracion_tickets (codigo_vendedor, ultimo) VALUES (?, (SELECT COALESCE(MAX(NUMERO_TICKET), 0) "
+           "FROM JUGADAS WHERE CODIGO_VENDEDOR = ?) + 1) ON CONFLICT (codigo_vendedor) DO UPDATE SET ultimo = " +
+           std::string(greatest) +
+           "(numeracion_tickets.ultimo, (SELECT COALESCE(MAX(NUMERO_TICKET), 0) FROM JUGADAS WHERE CODIGO_VENDEDOR = "
+           "?)) + 1 RETURNING ultimo";
+}
+} // namespace
+
+// One statement, so it is atomic whether or not a transaction is open: SQLite writes under the
+// database's lock, PostgreSQL's conflict branch locks the agency's row and updates the latest
+// committed version of it, so two front ends never hand out the same number. The agency's
+// highest recorded ticket is one seek of JUGADAS's key.
+std::int64_t nextTicketNumber(store::Connection& db, const std::string& agency) {
+    static const std::string kSqlite = nextTicketSql("max"), kPostgres = nextTicketSql("GREATEST");
+    Stmt next(db, db.dialect() == store::Dialect::Postgres ? kPostgres : kSqlite);
+    next.bindAll(agency, agency, agency); // each its own placeholder: PostgreSQL types each once
     if (!next.step()) throw SqlError(50000, "No ticket number for agency " + agency + ".");
     const std::int64_t number = next.integer(0);
     next.run();
     return number;
 }
 
-void recordTicket(sqlite3* db, const DateTime& now, const std::string& usuario, std::int64_t ticket,
+void recordTicket(store::Connection& db, const DateTime& now, const std::string& usuario, std::int64_t ticket,
                   std::int64_t serial, const std::vector<SalePlay>& plays) {
-    WriteTransaction tx(db);
+    Transaction tx(db);
     const std::string fecha = fechaAmd(now);
     Stmt insert(db, "INSERT INTO JUGADAS (FECHA_JUGADA, HORA_JUGADA, CODIGO_USUARIO, CODIGO_VENDEDOR, NUMERO_TICKET, "
                     "NUMERO_SERIAL, CODIGO_LOTERIA, GRUPO_LOTERIA, GRUPOLOT, GRUPOANIMAL, NUMERO, MONTO_JUGADO, "

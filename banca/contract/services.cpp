@@ -13,7 +13,7 @@ std::string desk2(std::int64_t desk) {
 }
 
 // True while a draw of the ticket has no posted result.
-bool hasUnprizedDraw(sqlite3* db, const std::string& agency, std::int64_t ticket) {
+bool hasUnprizedDraw(store::Connection& db, const std::string& agency, std::int64_t ticket) {
     return scalarInt(db, 0,
                      "SELECT 1 FROM JUGADAS j WHERE j.CODIGO_VENDEDOR = ? AND j.NUMERO_TICKET = ? AND NOT EXISTS "
                      "(SELECT 1 FROM ANIMALESGANADORES g WHERE g.FECHA = j.FECHA_JUGADA AND g.LOTERIA = j.CODIGO_LOTERIA)",
@@ -27,7 +27,7 @@ int checkUnprized(CallContext& ctx, std::span<const Param> params) {
     const std::int64_t ticket = a.integer(2);
     ResultSet rs;
     rs.columns = {{"SW", SqlType::Int}};
-    rs.rows.push_back({std::int64_t{hasUnprizedDraw(ctx.db(), user.substr(0, 6), ticket) ? 1 : 0}});
+    rs.rows.push_back({std::int64_t{hasUnprizedDraw(ctx.connection(), user.substr(0, 6), ticket) ? 1 : 0}});
     ctx.emit(std::move(rs));
     return 0;
 }
@@ -39,7 +39,7 @@ int pay(CallContext& ctx, std::span<const Param> params) {
     const std::int64_t ticket = a.integer(2);
     const std::string fecha = trim(a.text(3));
     const std::string payingDesk = desk2(a.integer(4));
-    payTicket(ctx.db(), ctx.clock().now(), operatorOf(ctx), user, ticket, fecha, payingDesk);
+    payTicket(ctx.connection(), ctx.clock().now(), operatorOf(ctx), user, ticket, fecha, payingDesk);
     return 0;
 }
 
@@ -50,7 +50,7 @@ int ticketDetail(CallContext& ctx, std::span<const Param> params) {
     requireOwnAgency(ctx, user);
     const std::string desk = user.substr(0, 6) + desk2(a.integer(3));
     const std::int64_t ticket = a.integer(4);
-    sqlite3* db = ctx.db();
+    store::Connection& db = ctx.connection();
     ctx.emit(query(db, "SELECT COUNT(*) AS WRows FROM JUGADAS WHERE FECHA_JUGADA = ? AND CODIGO_USUARIO = ? "
                        "AND NUMERO_TICKET = ?",
                    fecha, desk, ticket));
@@ -76,7 +76,7 @@ int dayTickets(CallContext& ctx, std::span<const Param> params) {
     const std::string fecha = trim(a.text(1));
     const std::string user = trim(a.text(2));
     requireOwnUser(ctx, user);
-    ctx.emit(query(ctx.db(),
+    ctx.emit(query(ctx.connection(),
                    "SELECT j.NUMERO_TICKET, j.HORA_JUGADA, j.STATUS_TICKET, t.Jugada, t.premio FROM JUGADAS j JOIN "
                    "(SELECT NUMERO_TICKET, SUM(MONTO_JUGADO) AS Jugada, SUM(MONTO_PREMIO) AS premio FROM JUGADAS "
                    "WHERE FECHA_JUGADA = ?1 AND CODIGO_USUARIO = ?2 GROUP BY NUMERO_TICKET) t "
@@ -92,7 +92,7 @@ int cashControl(CallContext& ctx, std::span<const Param> params) {
     requireOwnUser(ctx, user);
     const std::string from = trim(a.text(2));
     const std::string to = trim(a.text(3));
-    sqlite3* db = ctx.db();
+    store::Connection& db = ctx.connection();
     // A cancelled ticket sells nothing and owes no prize.
     ctx.emit(query(db,
                    "SELECT FECHA_JUGADA AS fecha, NUMERO_TICKET AS TICKET, STATUS_TICKET AS STATUS, "
@@ -115,11 +115,11 @@ int cashControl(CallContext& ctx, std::span<const Param> params) {
 
 } // namespace
 
-void payTicket(sqlite3* db, const DateTime& now, const Operator& op, const std::string& user, std::int64_t ticket,
+void payTicket(store::Connection& db, const DateTime& now, const Operator& op, const std::string& user, std::int64_t ticket,
                const std::string& fecha, const std::string& payingDesk) {
     const std::string name = "Ticket " + std::to_string(ticket);
 
-    WriteTransaction tx(db);
+    Transaction tx(db);
     Stmt s(db, "SELECT FECHA_JUGADA, STATUS_TICKET, SUM(MONTO_PREMIO) FROM JUGADAS WHERE CODIGO_USUARIO = ? "
                "AND NUMERO_TICKET = ? GROUP BY FECHA_JUGADA, STATUS_TICKET");
     s.bindAll(user, ticket);

@@ -12,17 +12,6 @@
 namespace banca::contract {
 namespace {
 
-[[noreturn]] void fail(sqlite3* db, std::string_view what) {
-    const int code = db ? sqlite3_extended_errcode(db) : SQLITE_ERROR;
-    // A read-only, full, damaged or missing file: the engine's error, naming the file and the remedy.
-    if (isStorageCode(code)) throw sqliteError(db, code);
-    std::string message = std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "no database");
-    // A constraint a procedure relies on (unique ticket numbers) maps to SQL Server's 2627.
-    if ((code & 0xff) == SQLITE_CONSTRAINT) throw SqlError(2627, message, 14);
-    if ((code & 0xff) == SQLITE_BUSY) throw SqlError(1205, message, 13);
-    throw SqlError(50000, message);
-}
-
 // The engine's comparison: an index built through one connection must be in the order every
 // other connection (and the integrity check) expects.
 int compareText(void*, int na, const void* a, int nb, const void* b) {
@@ -32,63 +21,68 @@ int compareText(void*, int na, const void* a, int nb, const void* b) {
 
 } // namespace
 
-Stmt::Stmt(sqlite3* db, std::string_view sql) : db_(db) {
-    if (stmt_.prepare(db, sql) != SQLITE_OK) fail(db, "prepare");
-}
+Stmt::Stmt(sqlite3* db, std::string_view sql) : st_(&sqlite_.emplace(db, sql)) {}
 
+Stmt::Stmt(store::Connection& connection, std::string_view sql) {
+    if (sqlite3* handle = connection.sqliteHandle()) {
+        st_ = &sqlite_.emplace(handle, sql);
+    } else {
+        other_ = connection.prepare(sql);
+        st_ = other_.get();
+    }
+}
 Stmt::~Stmt() = default;
 
 Stmt& Stmt::bind(int index, std::int64_t v) {
-    if (sqlite3_bind_int64(stmt_.get(), index, v) != SQLITE_OK) fail(db_, "bind");
+    st_->bind(index, v);
     return *this;
 }
 
 Stmt& Stmt::bind(int index, double v) {
-    if (sqlite3_bind_double(stmt_.get(), index, v) != SQLITE_OK) fail(db_, "bind");
+    st_->bind(index, v);
     return *this;
 }
 
 Stmt& Stmt::bind(int index, std::string_view v) {
-    if (sqlite3_bind_text(stmt_.get(), index, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT) != SQLITE_OK)
-        fail(db_, "bind");
+    st_->bind(index, v);
     return *this;
 }
 
-bool Stmt::step() {
-    const int rc = sqlite3_step(stmt_.get());
-    if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
-    fail(db_, "step");
+bool Stmt::step() { return st_->step(); }
+void Stmt::run() { st_->run(); }
+void Stmt::reset() { st_->reset(); }
+
+Transaction::Transaction(store::Connection& db) {
+    if (sqlite3* handle = db.sqliteHandle()) {
+        sqlite_.emplace(handle);
+        return;
+    }
+    db_ = &db;
+    savepoint_ = db.inTransaction();
+    if (savepoint_) db.exec("SAVEPOINT banca_write");
+    else db.begin();
+    open_ = true;
 }
 
-void Stmt::run() {
-    while (step()) {
+Transaction::~Transaction() {
+    if (!open_) return;
+    try {
+        if (savepoint_) db_->exec("ROLLBACK TO SAVEPOINT banca_write; RELEASE SAVEPOINT banca_write");
+        else db_->rollback();
+    } catch (const std::exception&) {
+        // A lost connection has rolled back by itself.
     }
 }
 
-void Stmt::reset() { sqlite3_reset(stmt_.get()); }
-
-bool Stmt::isNull(int col) const { return sqlite3_column_type(stmt_.get(), col) == SQLITE_NULL; }
-std::int64_t Stmt::integer(int col) const { return sqlite3_column_int64(stmt_.get(), col); }
-double Stmt::number(int col) const { return sqlite3_column_double(stmt_.get(), col); }
-
-std::string Stmt::text(int col) const {
-    const auto* p = sqlite3_column_text(stmt_.get(), col);
-    return p ? std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(stmt_.get(), col)))
-             : std::string();
-}
-
-Value Stmt::value(int col) const {
-    switch (sqlite3_column_type(stmt_.get(), col)) {
-    case SQLITE_INTEGER: return integer(col);
-    case SQLITE_FLOAT: return number(col);
-    case SQLITE_NULL: return std::monostate{};
-    default: return text(col);
+void Transaction::commit() {
+    if (sqlite_) {
+        sqlite_->commit();
+        return;
     }
+    if (savepoint_) db_->exec("RELEASE SAVEPOINT banca_write");
+    else db_->commit();
+    open_ = false;
 }
-
-int Stmt::columnCount() const { return sqlite3_column_count(stmt_.get()); }
-std::string Stmt::columnName(int col) const { return sqlite3_column_name(stmt_.get(), col); }
 
 ResultSet collect(Stmt& stmt) {
     ResultSet rs;

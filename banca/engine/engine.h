@@ -29,6 +29,10 @@
 
 struct sqlite3;
 
+namespace banca::store {
+class Connection;
+}
+
 namespace banca {
 
 // ---------------------------------------------------------------- values
@@ -135,6 +139,8 @@ class CallContext {
 public:
     virtual ~CallContext() = default;
     virtual sqlite3* db() = 0;                 // the current database's connection
+    // The same connection through the storage interface (valid until the call returns).
+    virtual store::Connection& connection() = 0;
     virtual SessionInfo& session() = 0;
     virtual Clock& clock() = 0;
     virtual void emit(ResultSet rs) = 0;       // a result set, in order

@@ -1,5 +1,6 @@
 #include "banca/engine/session_impl.h"
 #include "banca/engine/statement_cache.h"
+#include "banca/engine/store.h"
 
 #include <sqlite3.h>
 
@@ -135,6 +136,7 @@ public:
     ProcedureContext(SessionImpl& session, std::vector<OutcomeItem>& items, int depth)
         : session_(session), items_(items), depth_(depth) {}
     sqlite3* db() override { return session_.currentDb(); }
+    store::Connection& connection() override { return session_.currentConnection(); }
     SessionInfo& session() override { return session_.info(); }
     Clock& clock() override { return session_.engine().clock(); }
     void emit(ResultSet rs) override { items_.push_back(std::move(rs)); }
@@ -153,6 +155,15 @@ private:
 } // namespace
 
 SessionImpl::SessionImpl(Engine& engine, SessionInfo info) : engine_(engine), info_(std::move(info)) {}
+
+store::Connection& SessionImpl::currentConnection() {
+    sqlite3* current = currentDb();
+    if (!store_ || storeHandle_ != current) { // a session keeps each database's handle to its end
+        store_ = store::wrapSqlite(current, info_.database);
+        storeHandle_ = current;
+    }
+    return *store_;
+}
 
 // ---------------------------------------------------------------- entry points
 

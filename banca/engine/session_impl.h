@@ -4,9 +4,11 @@
 
 #include "banca/engine/engine.h"
 #include "banca/engine/sqlserver.h"
+#include "banca/engine/store.h"
 #include "banca/engine/tsql.h"
 
 #include <atomic>
+#include <memory>
 
 namespace banca {
 
@@ -35,6 +37,8 @@ public:
     int runProcedure(std::string_view name, std::span<const Param> params, Sink sink);
 
     sqlite3* currentDb() { return connection(info_.database); }
+    // The current database's connection through the storage interface.
+    store::Connection& currentConnection();
     Engine& engine() { return engine_; }
 
 private:
@@ -56,6 +60,8 @@ private:
     Engine& engine_;
     SessionInfo info_;
     std::map<std::string, SqliteConnection> connections_; // by upper-case database name
+    std::unique_ptr<store::Connection> store_;             // wraps storeHandle_ (made on first use)
+    sqlite3* storeHandle_ = nullptr;
     std::atomic<bool> interrupted_{false};
     int tranCount_ = 0;          // T-SQL's @@TRANCOUNT
     sqlite3* tranDb_ = nullptr;  // the connection holding the transaction

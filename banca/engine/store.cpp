@@ -1,6 +1,7 @@
 // The storage interface: what both drivers share, and the SQLite driver.
 #include "banca/engine/store.h"
 #include "banca/engine/sqlserver.h"
+#include "banca/engine/store_sqlite.h"
 
 #include <sqlite3.h>
 
@@ -19,80 +20,6 @@ std::string upperAscii(std::string s) {
 }
 
 // ---------------------------------------------------------------- SQLite driver
-
-class SqliteStatement final : public Statement {
-public:
-    SqliteStatement(sqlite3* db, std::string_view sql) : db_(db) {
-        const int rc = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), 0, &st_, nullptr);
-        if (rc != SQLITE_OK) throw sqliteError(db, rc);
-        if (!st_) throw SqlError(102, "Incorrect syntax near ''.", 15); // only blanks
-    }
-    ~SqliteStatement() override { sqlite3_finalize(st_); }
-
-    void bind(int index, const Value& v) override {
-        int rc = SQLITE_OK;
-        if (const auto* n = std::get_if<std::int64_t>(&v)) rc = sqlite3_bind_int64(st_, index, *n);
-        else if (const auto* d = std::get_if<double>(&v)) rc = sqlite3_bind_double(st_, index, *d);
-        else if (const auto* s = std::get_if<std::string>(&v))
-            rc = sqlite3_bind_text64(st_, index, s->data(), s->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-        else if (const auto* t = std::get_if<DateTime>(&v)) {
-            const std::string text = formatDateTime(*t);
-            rc = sqlite3_bind_text64(st_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-        } else rc = sqlite3_bind_null(st_, index);
-        if (rc != SQLITE_OK) throw sqliteError(db_, rc);
-    }
-
-    bool step() override {
-        if (done_) return false;
-        const int rc = sqlite3_step(st_);
-        if (rc == SQLITE_ROW) return true;
-        if (rc != SQLITE_DONE) {
-            sqlite3_reset(st_);
-            throw sqliteError(db_, rc, verb());
-        }
-        changes_ = sqlite3_stmt_readonly(st_) ? 0 : sqlite3_changes64(db_);
-        done_ = true;
-        return false;
-    }
-    void reset() override {
-        sqlite3_reset(st_);
-        done_ = false;
-    }
-    std::int64_t changes() const override { return changes_; }
-    int columnCount() const override { return sqlite3_column_count(st_); }
-    std::string columnName(int col) const override {
-        const char* name = sqlite3_column_name(st_, col);
-        return name ? name : "";
-    }
-    Value value(int col) const override {
-        switch (sqlite3_column_type(st_, col)) {
-        case SQLITE_INTEGER: return sqlite3_column_int64(st_, col);
-        case SQLITE_FLOAT: return sqlite3_column_double(st_, col);
-        case SQLITE_NULL: return std::monostate{};
-        default: {
-            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, col));
-            return std::string(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(st_, col)));
-        }
-        }
-    }
-
-private:
-    StatementVerb verb() const {
-        const char* sql = sqlite3_sql(st_);
-        std::string_view s(sql ? sql : "");
-        s.remove_prefix(std::min(s.find_first_not_of(" \t\r\n"), s.size()));
-        const std::string head = upperAscii(std::string(s.substr(0, 6)));
-        if (head == "INSERT") return StatementVerb::Insert;
-        if (head == "UPDATE") return StatementVerb::Update;
-        if (head == "DELETE") return StatementVerb::Delete;
-        return StatementVerb::Other;
-    }
-
-    sqlite3* db_;
-    sqlite3_stmt* st_ = nullptr;
-    bool done_ = false;
-    std::int64_t changes_ = 0;
-};
 
 class SqliteConnectionImpl final : public Connection {
 public:
@@ -130,6 +57,7 @@ public:
     bool inTransaction() const override { return sqlite3_get_autocommit(db_) == 0; }
     void setSessionValue(const std::string&, const std::string&) override {}
     void interrupt() override { sqlite3_interrupt(db_); }
+    sqlite3* sqliteHandle() const override { return db_; }
 
 private:
     sqlite3* db_;
@@ -140,6 +68,102 @@ private:
 };
 
 } // namespace
+
+// ---------------------------------------------------------------- SQLite statement
+
+SqliteStatement::SqliteStatement(sqlite3* db, std::string_view sql) : db_(db) {
+    const int rc = kept_.prepare(db, sql);
+    if (rc != SQLITE_OK) throw sqliteError(db, rc);
+    st_ = kept_.get();
+    if (!st_) throw SqlError(102, "Incorrect syntax near ''.", 15); // only blanks
+}
+
+void SqliteStatement::bind(int index, const Value& v) {
+    int rc = SQLITE_OK;
+    if (const auto* n = std::get_if<std::int64_t>(&v)) rc = sqlite3_bind_int64(st_, index, *n);
+    else if (const auto* d = std::get_if<double>(&v)) rc = sqlite3_bind_double(st_, index, *d);
+    else if (const auto* s = std::get_if<std::string>(&v))
+        rc = sqlite3_bind_text64(st_, index, s->data(), s->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    else if (const auto* t = std::get_if<DateTime>(&v)) {
+        const std::string text = formatDateTime(*t);
+        rc = sqlite3_bind_text64(st_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    } else rc = sqlite3_bind_null(st_, index);
+    if (rc != SQLITE_OK) throw sqliteError(db_, rc);
+}
+
+void SqliteStatement::bindText(int index, std::string_view v) {
+    const int rc = sqlite3_bind_text64(st_, index, v.data(), v.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    if (rc != SQLITE_OK) throw sqliteError(db_, rc);
+}
+
+void SqliteStatement::bindInteger(int index, std::int64_t v) {
+    const int rc = sqlite3_bind_int64(st_, index, v);
+    if (rc != SQLITE_OK) throw sqliteError(db_, rc);
+}
+
+void SqliteStatement::bindNumber(int index, double v) {
+    const int rc = sqlite3_bind_double(st_, index, v);
+    if (rc != SQLITE_OK) throw sqliteError(db_, rc);
+}
+
+bool SqliteStatement::step() {
+    if (done_) return false;
+    const int rc = sqlite3_step(st_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc != SQLITE_DONE) {
+        sqlite3_reset(st_);
+        throw sqliteError(db_, rc, verb());
+    }
+    changes_ = sqlite3_stmt_readonly(st_) ? 0 : sqlite3_changes64(db_);
+    done_ = true;
+    return false;
+}
+
+void SqliteStatement::reset() {
+    sqlite3_reset(st_);
+    done_ = false;
+}
+
+int SqliteStatement::columnCount() const { return sqlite3_column_count(st_); }
+
+std::string SqliteStatement::columnName(int col) const {
+    const char* name = sqlite3_column_name(st_, col);
+    return name ? name : "";
+}
+
+Value SqliteStatement::value(int col) const {
+    switch (sqlite3_column_type(st_, col)) {
+    case SQLITE_INTEGER: return sqlite3_column_int64(st_, col);
+    case SQLITE_FLOAT: return sqlite3_column_double(st_, col);
+    case SQLITE_NULL: return std::monostate{};
+    default: {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, col));
+        return std::string(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(st_, col)));
+    }
+    }
+}
+
+bool SqliteStatement::isNull(int col) const { return sqlite3_column_type(st_, col) == SQLITE_NULL; }
+std::int64_t SqliteStatement::integer(int col) const { return sqlite3_column_int64(st_, col); }
+double SqliteStatement::number(int col) const { return sqlite3_column_double(st_, col); }
+
+std::string SqliteStatement::text(int col) const {
+    // A REAL as both drivers write it (100, not SQLite's 100.0).
+    if (sqlite3_column_type(st_, col) == SQLITE_FLOAT) return Statement::text(col);
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, col));
+    return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(st_, col))) : std::string();
+}
+
+StatementVerb SqliteStatement::verb() const {
+    const char* sql = sqlite3_sql(st_);
+    std::string_view s(sql ? sql : "");
+    s.remove_prefix(std::min(s.find_first_not_of(" \t\r\n"), s.size()));
+    const std::string head = upperAscii(std::string(s.substr(0, 6)));
+    if (head == "INSERT") return StatementVerb::Insert;
+    if (head == "UPDATE") return StatementVerb::Update;
+    if (head == "DELETE") return StatementVerb::Delete;
+    return StatementVerb::Other;
+}
 
 StoreLocation StoreLocation::parse(const std::string& store, const std::string& dataDir) {
     StoreLocation where;

@@ -10,9 +10,9 @@
 // it had not committed is gone, and nothing is repeated by itself.
 //
 // SQL given to prepare() and exec() is the common subset of both dialects; values are bound to
-// `?` placeholders (numbered in order), never pasted into the text. The PostgreSQL driver
-// turns each `?` outside texts, names and comments into $1, $2, ... (a text already numbered
-// $1, $2, ... is taken as it is).
+// `?` placeholders (numbered in order) or `?1`, `?2`, ... (one value used in several places),
+// never pasted into the text. The PostgreSQL driver turns each `?` outside texts, names and
+// comments into $1, $2, ... (a text already numbered ?1 or $1, ... keeps its numbers).
 //
 // Texts compare as SQL Server compares them on both stores: without case (ASCII and Latin-1),
 // with accents, blind to trailing blanks. SQLite keeps a text as written and its collation
@@ -57,12 +57,16 @@ class Statement {
 public:
     virtual ~Statement() = default;
     virtual void bind(int index, const Value& v) = 0;
-    void bind(int index, std::int64_t v) { bind(index, Value(v)); }
-    void bind(int index, int v) { bind(index, Value(static_cast<std::int64_t>(v))); }
-    void bind(int index, double v) { bind(index, Value(v)); }
-    void bind(int index, std::string_view v) { bind(index, Value(std::string(v))); }
-    void bind(int index, const char* v) { bind(index, Value(std::string(v))); }
-    void bind(int index, const std::string& v) { bind(index, Value(v)); }
+    void bind(int index, std::int64_t v) { bindInteger(index, v); }
+    void bind(int index, int v) { bindInteger(index, v); }
+    void bind(int index, double v) { bindNumber(index, v); }
+    void bind(int index, std::string_view v) { bindText(index, v); }
+    void bind(int index, const char* v) { bindText(index, v); }
+    void bind(int index, const std::string& v) { bindText(index, v); }
+    // Typed values (a driver may bind them without making a Value first).
+    virtual void bindText(int index, std::string_view v) { bind(index, Value(std::string(v))); }
+    virtual void bindInteger(int index, std::int64_t v) { bind(index, Value(v)); }
+    virtual void bindNumber(int index, double v) { bind(index, Value(v)); }
     template <class... A> Statement& bindAll(const A&... values) {
         int i = 0;
         (bind(++i, values), ...);
@@ -84,10 +88,11 @@ public:
     // As SQLite names it: an alias as written, a table's column as the table declares it.
     virtual std::string columnName(int col) const = 0;
     virtual Value value(int col) const = 0;
-    bool isNull(int col) const { return banca::isNull(value(col)); }
-    std::int64_t integer(int col) const;
-    double number(int col) const;
-    std::string text(int col) const;
+    // A column converted as the driver converts it (a driver may read it without a Value).
+    virtual bool isNull(int col) const { return banca::isNull(value(col)); }
+    virtual std::int64_t integer(int col) const;
+    virtual double number(int col) const;
+    virtual std::string text(int col) const;
 };
 
 class Connection {
@@ -111,6 +116,9 @@ public:
     // Safe from another thread while a statement runs (a client's ATTENTION): the running
     // statement stops with error 3621 as soon as possible; the connection stays usable.
     virtual void interrupt() = 0;
+    // The SQLite handle under a SQLite connection, for what only SQLite has (its sync level,
+    // its file); null on PostgreSQL.
+    virtual sqlite3* sqliteHandle() const { return nullptr; }
 };
 
 // Every row of a statement, for the wire.

@@ -88,7 +88,7 @@ std::string spelledAs(const std::string& sql, const std::string& name) {
 }
 
 // `?` placeholders become $1, $2, ... (outside texts, quoted names and comments); a text that
-// numbers them itself keeps its numbers.
+// numbers them itself (?1, ?2, ... or $1, $2, ...) keeps its numbers.
 std::string numberPlaceholders(std::string_view sql, int& n) {
     std::string out;
     out.reserve(sql.size() + 8);
@@ -110,6 +110,13 @@ std::string numberPlaceholders(std::string_view sql, int& n) {
             const std::size_t stop = end == std::string_view::npos ? sql.size() : end + 2;
             out.append(sql.substr(i, stop - i));
             i = stop - 1;
+        } else if (c == '?' && i + 1 < sql.size() && sql[i + 1] >= '1' && sql[i + 1] <= '9') {
+            std::size_t j = i + 1;
+            while (j < sql.size() && sql[j] >= '0' && sql[j] <= '9') ++j;
+            n = std::max(n, std::atoi(std::string(sql.substr(i + 1, j - i - 1)).c_str()));
+            out += '$';
+            out.append(sql.substr(i + 1, j - i - 1));
+            i = j - 1;
         } else if (c == '?') {
             out += '$';
             out += std::to_string(++n);

@@ -353,7 +353,7 @@ TEST_F(ContractTest, ADayOfPlaysCostsTheProceduresNothing) {
         steps["cancellation"] = counter.of([&] { desk->call("RULETAS_ANULAR_TICKET", {kUser, ticket}); });
         const auto winner = newTicket(*desk);
         validate(*desk, winner, {record(draw, "15", 10)}, 10);
-        steps["result"] = counter.of([&] { postDrawResult(desk->db(), "20260310", cod, {"15"}); });
+        steps["result"] = counter.of([&] { postDrawResult(desk->connection(), "20260310", cod, {"15"}); });
         steps["unprized check"] =
             counter.of([&] { desk->call("MA_CHEQUEA_LOTERIAS_SIN_PREMIAR", {kUser, winner, "20260310"}); });
         steps["payment"] =

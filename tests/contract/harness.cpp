@@ -1,6 +1,7 @@
 #include "harness.h"
 
 #include "banca/contract/internal.h"
+#include "banca/engine/statement_cache.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -95,15 +96,18 @@ Terminal::Terminal(Server& server, bool admin, std::string host) : server_(serve
 }
 
 Terminal::~Terminal() {
+    store_.reset();
     dropStatements(db_);
     sqlite3_close(db_);
 }
 
 // The connection keeps its compiled statements as the engine's connections do.
 void Terminal::open(const std::string& database) {
+    store_.reset();
     dropStatements(db_);
     sqlite3_close(db_);
     db_ = contract::openDatabase(server_.path(database), false);
+    store_ = store::wrapSqlite(db_, database);
     keepStatements(db_);
     for (const auto& setup : server_.registry().connectionSetups()) setup(db_, contract::upper(database));
     for (const auto& setup : server_.registry().sessionSetups()) setup(db_, info_);

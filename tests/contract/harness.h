@@ -2,6 +2,7 @@
 // In-process terminals for the contract tests: a session over its own connection to the demo
 // databases, calling procedures and running statements as the engine would.
 #include "banca/contract/contract.h"
+#include "banca/engine/store.h"
 
 #include <filesystem>
 #include <memory>
@@ -33,6 +34,7 @@ public:
     void use(const std::string& database);
 
     sqlite3* db() override { return db_; }
+    store::Connection& connection() override { return *store_; }
     SessionInfo& session() override { return info_; }
     Clock& clock() override;
     void emit(ResultSet rs) override { answer_.sets.push_back(std::move(rs)); }
@@ -45,6 +47,7 @@ private:
     Server& server_;
     SessionInfo info_;
     sqlite3* db_ = nullptr;
+    std::unique_ptr<store::Connection> store_;
     Answer answer_;
 };
 

@@ -1,6 +1,7 @@
 // The storage interface on both stores: the same statements give the same answers, texts
 // compare as SQL Server compares them, and the same faults give the same error numbers.
 #include "banca/contract/contract.h"
+#include "banca/contract/internal.h"
 #include "banca/engine/store.h"
 #include "cli.h"
 #include "support/test_postgres.h"
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <map>
 #include <optional>
+#include <set>
 #include <thread>
 
 namespace banca::store {
@@ -205,6 +207,64 @@ TEST_P(Store, AnInterruptedStatementStopsAndTheConnectionGoesOn) {
     done = true;
     attention.join();
     EXPECT_EQ(count("SELECT count(*) FROM vendedores WHERE codigo_vendedor <> ?", ""), 0);
+}
+
+// The contract's write transaction: kept only when committed, and inside a transaction already
+// open it undoes only its own writes.
+TEST_P(Store, ContractTransactionsCommitOrUndoTheirOwnWrites) {
+    {
+        contract::Transaction tx(*db_);
+        addVendor("A1", "KEPT");
+        tx.commit();
+    }
+    {
+        contract::Transaction tx(*db_);
+        addVendor("A2", "UNDONE");
+    }
+    db_->begin();
+    addVendor("B1", "OUTER");
+    {
+        contract::Transaction inner(*db_);
+        addVendor("B2", "INNER UNDONE");
+    }
+    {
+        contract::Transaction inner(*db_);
+        addVendor("B3", "INNER KEPT");
+        inner.commit();
+    }
+    EXPECT_TRUE(db_->inTransaction());
+    db_->commit();
+    EXPECT_EQ(column("SELECT codigo_vendedor FROM vendedores ORDER BY codigo_vendedor"),
+              (std::vector<std::string>{"A1", "B1", "B3"}));
+}
+
+// Ticket numbers taken by several connections at once (front ends on one database): each number
+// once, one unbroken run, continuing after the agency's highest recorded ticket.
+TEST_P(Store, TicketNumbersNeverRepeatAcrossConnections) {
+    db_->prepare("INSERT INTO JUGADAS (FECHA_JUGADA, HORA_JUGADA, CODIGO_USUARIO, CODIGO_VENDEDOR, NUMERO_TICKET, "
+                 "NUMERO_SERIAL, CODIGO_LOTERIA, GRUPO_LOTERIA, GRUPOLOT, GRUPOANIMAL, NUMERO, MONTO_JUGADO, "
+                 "SECUENCIA_JUGADA) VALUES ('20260310', '0900', '00010101', '000101', 40, 1, 'LA10', 1, 1, 1, '05', 10, 1)")
+        ->run();
+    constexpr int kConnections = 4;
+    constexpr int kEach = 25;
+    std::vector<std::vector<std::int64_t>> taken(kConnections);
+    std::vector<std::thread> desks;
+    for (int i = 0; i < kConnections; ++i)
+        desks.emplace_back([&, i] {
+            try {
+                auto own = open(where_, "RULET");
+                for (int n = 0; n < kEach; ++n) taken[static_cast<std::size_t>(i)].push_back(contract::nextTicketNumber(*own, "000101"));
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << e.what();
+            }
+        });
+    for (auto& desk : desks) desk.join();
+    std::set<std::int64_t> numbers;
+    for (const auto& mine : taken) numbers.insert(mine.begin(), mine.end());
+    ASSERT_EQ(numbers.size(), std::size_t{kConnections * kEach});
+    EXPECT_EQ(*numbers.begin(), 41);
+    EXPECT_EQ(*numbers.rbegin(), 40 + kConnections * kEach);
+    EXPECT_EQ(contract::nextTicketNumber(*db_, "000202"), 1); // another agency starts its own run
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, Store, ::testing::Values(Dialect::Sqlite, Dialect::Postgres), storeName);
