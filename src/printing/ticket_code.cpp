@@ -126,7 +126,14 @@ std::optional<TicketCode> decodeTicketCode(const QString& digits) {
 TicketFieldEntry recogniseTicketField(const QString& text, const QString& WAgencia) {
     const QString trimmed = text.trimmed();
     if (trimmed.size() < CodeShapedDigits || !isDigits(trimmed)) return {};
-    const std::optional<TicketCode> code = decodeTicketCode(trimmed);
+    std::optional<TicketCode> code = decodeTicketCode(trimmed);
+    // A scan into a field that already held digits (a proposed desk or ticket number) leaves them
+    // in front of the code when its keys came too slowly to be told from typing: the code is then
+    // the field's last 30 or 36 digits, and only a valid one is taken.
+    for (const int length : {TicketCodeDigits, TicketCodeDigitsTextAgency}) {
+        if (code || trimmed.size() <= length) continue;
+        code = decodeTicketCode(trimmed.right(length));
+    }
     if (!code) return {.kind = TicketFieldEntry::Kind::Refused, .code = {}, .refusal = TicketCodeInvalid};
     if (code->agency != WAgencia)
         return {.kind = TicketFieldEntry::Kind::Refused, .code = {}, .refusal = TicketCodeOtherAgency};

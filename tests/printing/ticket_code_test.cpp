@@ -138,6 +138,9 @@ TEST(TicketCode, WhatATicketFieldHolds) {
         {Ticket17Digits.left(29), Kind::Refused, TicketCodeInvalid},          // a digit left out
         {"000010101261211000000001743271", Kind::Refused, TicketCodeInvalid}, // two digits swapped
         {otherAgency, Kind::Refused, TicketCodeOtherAgency},
+        {"01" + Ticket17Digits, Kind::Code, {}},   // scanned after the desk the field proposed
+        {"17" + otherAgency, Kind::Refused, TicketCodeOtherAgency},
+        {"01" + Ticket17Digits.left(29) + "9", Kind::Refused, TicketCodeInvalid},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -147,6 +150,7 @@ TEST(TicketCode, WhatATicketFieldHolds) {
         EXPECT_EQ(entry.code.has_value(), c.kind == Kind::Code);
     }
     EXPECT_EQ(recogniseTicketField(Ticket17Digits, "000101").code, Ticket17);
+    EXPECT_EQ(recogniseTicketField("0" + Ticket17Digits, "000101").code, Ticket17);
 }
 
 TEST(TicketCode, EscPosCommandsOnATextChannel) {
