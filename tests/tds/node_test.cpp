@@ -1,6 +1,7 @@
 // Node's tedious, an independent TDS client, against the server (tests/node/tedious_check.js).
 
 #include "sqlite_session.h"
+#include "shell_command.h"
 
 #include "banca/server.h"
 
@@ -19,16 +20,6 @@ namespace fs = std::filesystem;
 using namespace testing_tds;
 
 namespace {
-
-std::string run(const std::string& command, int& status) {
-    FILE* p = popen(command.c_str(), "r");
-    std::string out;
-    std::array<char, 512> buf{};
-    while (p && std::fgets(buf.data(), buf.size(), p))
-        out += buf.data();
-    status = p ? pclose(p) : -1;
-    return out;
-}
 
 // Runs tedious_check.js in `mode` against a server on the test procedures; its output, or a skip.
 class Tedious : public ::testing::Test {

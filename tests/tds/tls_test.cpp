@@ -3,6 +3,7 @@
 
 #include "odbc_client.h"
 #include "raw_client.h"
+#include "shell_command.h"
 #include "sqlite_session.h"
 
 #include "banca/contract/contract.h"
@@ -34,16 +35,6 @@ namespace {
 std::string readFile(const fs::path& p) {
     std::ifstream in(p);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string run(const std::string& command, int& status) {
-    FILE* p = popen(command.c_str(), "r");
-    std::string out;
-    std::array<char, 512> buf{};
-    while (p && std::fgets(buf.data(), buf.size(), p))
-        out += buf.data();
-    status = p ? pclose(p) : -1;
-    return out;
 }
 
 TEST(Negotiation, AnswerAndProtectionForEveryCase) {
