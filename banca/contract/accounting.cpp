@@ -2,8 +2,6 @@
 // agency, with the accounting department's own ledger, one row per day and a running balance.
 #include "banca/contract/procedures.h"
 
-#include <sqlite3.h>
-
 #include <array>
 #include <map>
 #include <memory>
@@ -27,13 +25,6 @@ std::string previousPeriod(const std::string& period) {
     return std::to_string(year) + (month < 10 ? "0" : "") + std::to_string(month);
 }
 
-// The sales database lives beside this one: <dataDir>/<NAME>.sqlite.
-std::string salesPath(sqlite3* accounting, const std::string& salesDatabase) {
-    const std::string own = sqlite3_db_filename(accounting, "main");
-    const auto slash = own.find_last_of('/');
-    return (slash == std::string::npos ? std::string() : own.substr(0, slash + 1)) + upper(salesDatabase) + ".sqlite";
-}
-
 int statement(CallContext& ctx, std::span<const Param> params, const ContractSettings& settings) {
     const Args a("TALVO_CONTABILIDAD_ML_RULETAS_210728", params, 3);
     const std::string period = trim(a.text(1));
@@ -41,9 +32,9 @@ int statement(CallContext& ctx, std::span<const Param> params, const ContractSet
     requireOwnAgency(ctx, agency);
     if (period.size() != 6 || !dayNumber(period + "01"))
         throw SqlError(50060, "The period must be yyyymm: " + period + ".");
-    std::unique_ptr<sqlite3, DbCloser> sales(openDatabase(salesPath(ctx.db(), settings.salesDatabase), false, true));
+    store::Connection& sales = ctx.connection(settings.salesDatabase);
 
-    const double previous = scalarNumber(sales.get(), 0,
+    const double previous = scalarNumber(sales, 0,
                                          "SELECT MONTO_SALDO FROM CONTABILIDAD_SALDO_VENDEDOR WHERE FECHA_SALDO = ? "
                                          "AND CODIGO_VENDEDOR = ?",
                                          previousPeriod(period), agency);
@@ -53,7 +44,7 @@ int statement(CallContext& ctx, std::span<const Param> params, const ContractSet
     ctx.emit(std::move(head));
 
     std::map<int, Day> days;
-    Stmt totals(sales.get(), "SELECT CAST(substr(FECHA_ACUMULADO, 7, 2) AS INTEGER), SUM(MONTO_JUGADO), "
+    Stmt totals(sales, "SELECT CAST(substr(FECHA_ACUMULADO, 7, 2) AS INTEGER), SUM(MONTO_JUGADO), "
                              "SUM(MONTO_COMISION_VENDEDOR), SUM(MONTO_PREMIO), SUM(PARTICIPACION_BANCA) FROM acumULADOS "
                              "WHERE substr(FECHA_ACUMULADO, 1, 6) = ? AND CODIGO_VENDEDOR = ? GROUP BY FECHA_ACUMULADO");
     totals.bindAll(period, agency);
@@ -64,7 +55,7 @@ int statement(CallContext& ctx, std::span<const Param> params, const ContractSet
         d.premios += totals.number(3);
         d.participacion += totals.number(4);
     }
-    Stmt moves(sales.get(), "SELECT CAST(substr(FECHA_MOVIMIENTO, 7, 2) AS INTEGER), ENTRADA, Salida, OTRAS1, OTRAS2, "
+    Stmt moves(sales, "SELECT CAST(substr(FECHA_MOVIMIENTO, 7, 2) AS INTEGER), ENTRADA, Salida, OTRAS1, OTRAS2, "
                             "OTRAS3, OTRAS4, OTRAS5, OTRAS6, OTRAS7, OTRAS8 FROM CONTABILIDAD_in_out "
                             "WHERE substr(FECHA_MOVIMIENTO, 1, 6) = ? AND CODIGO_VENDEDOR = ?");
     moves.bindAll(period, agency);
@@ -74,7 +65,7 @@ int statement(CallContext& ctx, std::span<const Param> params, const ContractSet
         d.salidas += moves.number(2);
         for (int i = 0; i < 8; ++i) d.otras[static_cast<std::size_t>(i)] += moves.number(3 + i);
     }
-    Stmt notes(sales.get(), "SELECT CAST(substr(FECHA_COMENTARIO, 7, 2) AS INTEGER), COMENTARIO FROM "
+    Stmt notes(sales, "SELECT CAST(substr(FECHA_COMENTARIO, 7, 2) AS INTEGER), COMENTARIO FROM "
                             "CONTABILIDAD_COMENTARIOS WHERE substr(FECHA_COMENTARIO, 1, 6) = ? AND CODIGO_VENDEDOR = ?");
     notes.bindAll(period, agency);
     while (notes.step()) days[static_cast<int>(notes.integer(0))].comentarios = notes.text(1);

@@ -24,6 +24,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -141,6 +142,9 @@ public:
     virtual sqlite3* db() = 0;                 // the current database's connection
     // The same connection through the storage interface (valid until the call returns).
     virtual store::Connection& connection() = 0;
+    // Another database of the same store, on this session's own connection to it (valid until
+    // the call returns). Throws SqlError 911 when there is no such database.
+    virtual store::Connection& connection(const std::string& database) = 0;
     virtual SessionInfo& session() = 0;
     virtual Clock& clock() = 0;
     virtual void emit(ResultSet rs) = 0;       // a result set, in order
@@ -169,6 +173,11 @@ using ConnectionSetup = std::function<void(sqlite3*, const std::string& database
 // connection to the session (the house's own connections never get this call).
 using SessionConnectionSetup = std::function<void(sqlite3*, SessionInfo& session)>;
 
+// Values of a client session that SQL reads on a store without registered functions
+// (PostgreSQL's current_setting(name, true)): name -> value, computed from the session before
+// each request and set on every connection of the session where they changed.
+using SessionValues = std::function<std::vector<std::pair<std::string, std::string>>(const SessionInfo& session)>;
+
 class Registry {
 public:
     // Procedure names are case-insensitive. database "" = callable from any database.
@@ -178,6 +187,8 @@ public:
     const std::vector<ConnectionSetup>& connectionSetups() const { return setups_; }
     void addSessionSetup(SessionConnectionSetup s) { sessionSetups_.push_back(std::move(s)); }
     const std::vector<SessionConnectionSetup>& sessionSetups() const { return sessionSetups_; }
+    void setSessionValues(SessionValues v) { sessionValues_ = std::move(v); }
+    const SessionValues& sessionValues() const { return sessionValues_; }
     void setStatementGate(StatementGate g) { gate_ = std::move(g); }
     const StatementGate& statementGate() const { return gate_; }
 private:
@@ -185,6 +196,7 @@ private:
     std::vector<ConnectionSetup> setups_;
     std::vector<SessionConnectionSetup> sessionSetups_;
     StatementGate gate_;
+    SessionValues sessionValues_;
 };
 
 struct EngineConfig {

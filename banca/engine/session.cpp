@@ -137,6 +137,7 @@ public:
         : session_(session), items_(items), depth_(depth) {}
     sqlite3* db() override { return session_.currentDb(); }
     store::Connection& connection() override { return session_.currentConnection(); }
+    store::Connection& connection(const std::string& database) override { return session_.connectionTo(database); }
     SessionInfo& session() override { return session_.info(); }
     Clock& clock() override { return session_.engine().clock(); }
     void emit(ResultSet rs) override { items_.push_back(std::move(rs)); }
@@ -163,6 +164,15 @@ store::Connection& SessionImpl::currentConnection() {
         storeHandle_ = current;
     }
     return *store_;
+}
+
+store::Connection& SessionImpl::connectionTo(const std::string& database) {
+    if (!engine_.databaseExists(database))
+        throw SqlError(911, "Database '" + database + "' does not exist. Make sure that the name is entered correctly.", 16);
+    sqlite3* handle = connection(database);
+    auto& wrapped = others_[handle];
+    if (!wrapped) wrapped = store::wrapSqlite(handle, database);
+    return *wrapped;
 }
 
 // ---------------------------------------------------------------- entry points

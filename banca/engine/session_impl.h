@@ -39,6 +39,8 @@ public:
     sqlite3* currentDb() { return connection(info_.database); }
     // The current database's connection through the storage interface.
     store::Connection& currentConnection();
+    // Another database's connection through the storage interface.
+    store::Connection& connectionTo(const std::string& database);
     Engine& engine() { return engine_; }
 
 private:
@@ -62,6 +64,7 @@ private:
     std::map<std::string, SqliteConnection> connections_; // by upper-case database name
     std::unique_ptr<store::Connection> store_;             // wraps storeHandle_ (made on first use)
     sqlite3* storeHandle_ = nullptr;
+    std::map<sqlite3*, std::unique_ptr<store::Connection>> others_; // connectionTo(), by handle
     std::atomic<bool> interrupted_{false};
     int tranCount_ = 0;          // T-SQL's @@TRANCOUNT
     sqlite3* tranDb_ = nullptr;  // the connection holding the transaction

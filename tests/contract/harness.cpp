@@ -96,6 +96,7 @@ Terminal::Terminal(Server& server, bool admin, std::string host) : server_(serve
 }
 
 Terminal::~Terminal() {
+    others_.clear();
     store_.reset();
     dropStatements(db_);
     sqlite3_close(db_);
@@ -115,6 +116,16 @@ void Terminal::open(const std::string& database) {
 }
 
 void Terminal::use(const std::string& database) { open(database); }
+
+store::Connection& Terminal::connection(const std::string& database) {
+    auto& [handle, wrapped] = others_[contract::upper(database)];
+    if (!wrapped) {
+        handle.reset(contract::openDatabase(server_.path(database), false));
+        for (const auto& setup : server_.registry().connectionSetups()) setup(handle.get(), contract::upper(database));
+        wrapped = store::wrapSqlite(handle.get(), database);
+    }
+    return *wrapped;
+}
 
 Clock& Terminal::clock() { return server_.clock(); }
 

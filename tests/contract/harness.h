@@ -2,9 +2,11 @@
 // In-process terminals for the contract tests: a session over its own connection to the demo
 // databases, calling procedures and running statements as the engine would.
 #include "banca/contract/contract.h"
+#include "banca/contract/sql.h"
 #include "banca/engine/store.h"
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +37,7 @@ public:
 
     sqlite3* db() override { return db_; }
     store::Connection& connection() override { return *store_; }
+    store::Connection& connection(const std::string& database) override;
     SessionInfo& session() override { return info_; }
     Clock& clock() override;
     void emit(ResultSet rs) override { answer_.sets.push_back(std::move(rs)); }
@@ -48,6 +51,7 @@ private:
     SessionInfo info_;
     sqlite3* db_ = nullptr;
     std::unique_ptr<store::Connection> store_;
+    std::map<std::string, std::pair<std::unique_ptr<sqlite3, contract::DbCloser>, std::unique_ptr<store::Connection>>> others_;
     Answer answer_;
 };
 
