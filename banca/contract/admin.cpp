@@ -2,15 +2,13 @@
 #include "banca/contract/internal.h"
 #include "banca/contract/password.h"
 
-#include <sqlite3.h>
-
 #include <memory>
 
 namespace banca::contract {
 
 struct Admin::Impl {
-    std::unique_ptr<sqlite3, DbCloser> db;
-    std::unique_ptr<store::Connection> store; // the same handle through the storage interface
+    std::unique_ptr<sqlite3, DbCloser> db;    // when opened by path
+    std::unique_ptr<store::Connection> store; // the sales database through the storage interface
 };
 
 Admin::Admin(const std::string& salesDatabasePath) : impl_(std::make_unique<Impl>()) {
@@ -18,11 +16,19 @@ Admin::Admin(const std::string& salesDatabasePath) : impl_(std::make_unique<Impl
     impl_->store = store::wrapSqlite(impl_->db.get(), "RULET");
 }
 
-Admin::~Admin() = default;
+Admin::Admin(std::unique_ptr<store::Connection> sales) : impl_(std::make_unique<Impl>()) {
+    impl_->store = std::move(sales);
+}
+
+Admin::~Admin() {
+    impl_->store.reset();
+}
 
 namespace {
-void requireOneRow(sqlite3* db, const std::string& what) {
-    if (sqlite3_changes(db) != 1) throw SqlError(50080, what + " does not exist.");
+// Runs a change that must touch exactly one row.
+void changeOne(Stmt& st, const std::string& what) {
+    st.run();
+    if (st.changes() != 1) throw SqlError(50080, what + " does not exist.");
 }
 } // namespace
 
@@ -37,59 +43,60 @@ PostedResult Admin::postClosedResult(const std::string& fecha, const std::string
 }
 
 std::int64_t Admin::sendMessage(const std::string& text, const std::string& agency, const DateTime& now) {
-    sqlite3* db = impl_->db.get();
-    WriteTransaction tx(db);
-    Stmt(db, "INSERT INTO MENSAJES_BANCA (FECHA_MENSAJE, MENSAJE) VALUES (?, ?)").bindAll(sello(now), text).run();
-    const std::int64_t number = sqlite3_last_insert_rowid(db);
-    Stmt(db, "INSERT INTO MENSAJES_BANCA_CONTROL (NUMERO_MENSAJE, CODIGO_VENDEDOR) SELECT ?, codigo_vendedor "
-             "FROM vendedores WHERE ? = '' OR codigo_vendedor = ?")
-        .bindAll(number, agency, agency)
-        .run();
-    if (sqlite3_changes(db) == 0) throw SqlError(50081, "Agency " + agency + " does not exist.");
+    store::Connection& db = *impl_->store;
+    Transaction tx(db);
+    Stmt add(db, "INSERT INTO MENSAJES_BANCA (FECHA_MENSAJE, MENSAJE) VALUES (?, ?) RETURNING NUMERO_MENSAJE");
+    add.bindAll(sello(now), text);
+    if (!add.step()) throw SqlError(50000, "The message was not recorded.");
+    const std::int64_t number = add.integer(0);
+    add.run();
+    Stmt to(db, "INSERT INTO MENSAJES_BANCA_CONTROL (NUMERO_MENSAJE, CODIGO_VENDEDOR) SELECT ?, codigo_vendedor "
+                "FROM vendedores WHERE ? = '' OR codigo_vendedor = ?");
+    to.bindAll(number, agency, agency).run();
+    if (to.changes() == 0) throw SqlError(50081, "Agency " + agency + " does not exist.");
     tx.commit();
     return number;
 }
 
 void Admin::setStopFlag(bool stop) {
-    Stmt(impl_->db.get(), "UPDATE parametros SET swend = ?").bind(1, stop ? 1 : 0).run();
+    Stmt(*impl_->store, "UPDATE parametros SET swend = ?").bind(1, stop ? 1 : 0).run();
 }
 
 void Admin::setVendorStatus(const std::string& agency, int status) {
     if (status < 1 || status > 3) throw SqlError(50082, "Vendor status is 1 (normal), 2 (suspended) or 3 (inactive).");
-    Stmt(impl_->db.get(), "UPDATE vendedores SET status = ? WHERE codigo_vendedor = ?").bindAll(status, agency).run();
-    requireOneRow(impl_->db.get(), "Agency " + agency);
+    Stmt st(*impl_->store, "UPDATE vendedores SET status = ? WHERE codigo_vendedor = ?");
+    st.bindAll(status, agency);
+    changeOne(st, "Agency " + agency);
 }
 
 void Admin::setVendorDeactivated(const std::string& agency, bool deactivated) {
-    Stmt(impl_->db.get(), "UPDATE vendedores SET desactivado = ? WHERE codigo_vendedor = ?")
-        .bindAll(deactivated ? 1 : 0, agency)
-        .run();
-    requireOneRow(impl_->db.get(), "Agency " + agency);
+    Stmt st(*impl_->store, "UPDATE vendedores SET desactivado = ? WHERE codigo_vendedor = ?");
+    st.bindAll(deactivated ? 1 : 0, agency);
+    changeOne(st, "Agency " + agency);
 }
 
 void Admin::resetMachineBinding(const std::string& user) {
-    Stmt(impl_->db.get(), "DELETE FROM REGISTROS_USUARIOS WHERE CODIGO_USUARIO = ?").bind(1, user).run();
+    Stmt(*impl_->store, "DELETE FROM REGISTROS_USUARIOS WHERE CODIGO_USUARIO = ?").bind(1, user).run();
 }
 
 void Admin::setUserPassword(const std::string& user, const std::string& password) {
     // The terminal sends passwords upper-cased: they compare without regard to case.
-    Stmt(impl_->db.get(), "UPDATE usuarios_taquilla SET clave = ?, fallos = 0, primer_fallo = '', bloqueado_hasta = '' "
-                          "WHERE codigo_usuario = ?")
-        .bindAll(hashPassword(upper(password)), user)
-        .run();
-    requireOneRow(impl_->db.get(), "User code " + user);
+    Stmt st(*impl_->store, "UPDATE usuarios_taquilla SET clave = ?, fallos = 0, primer_fallo = '', bloqueado_hasta = '' "
+                           "WHERE codigo_usuario = ?");
+    st.bindAll(hashPassword(upper(password)), user);
+    changeOne(st, "User code " + user);
 }
 
 void Admin::setClockSetting(const std::string& setting) {
     Clock probe;
     applyClockSetting(probe, setting);
-    Stmt(impl_->db.get(), "UPDATE parametros SET reloj = ?").bind(1, trim(setting)).run();
+    Stmt(*impl_->store, "UPDATE parametros SET reloj = ?").bind(1, trim(setting)).run();
 }
 
-std::string Admin::clockSetting() { return scalarText(impl_->db.get(), "", "SELECT reloj FROM parametros"); }
+std::string Admin::clockSetting() { return scalarText(*impl_->store, "", "SELECT reloj FROM parametros"); }
 
 void Admin::applyHouseSetting(const std::string& key, const std::string& value) {
-    sqlite3* db = impl_->db.get();
+    store::Connection& db = *impl_->store;
     auto number = [&] {
         try {
             return std::stod(value);
@@ -106,17 +113,16 @@ void Admin::applyHouseSetting(const std::string& key, const std::string& value) 
     } else if (key.starts_with("payout.") || key.starts_with("room.")) {
         const bool payout = key.starts_with("payout.");
         const std::string product = key.substr(key.find('.') + 1);
-        Stmt(db, payout ? "UPDATE productos SET pago = ? WHERE codigo = ?" : "UPDATE productos SET cupo = ? WHERE codigo = ?")
-            .bindAll(number(), product)
-            .run();
-        requireOneRow(db, "Product " + product);
+        Stmt st(db, payout ? "UPDATE productos SET pago = ? WHERE codigo = ?" : "UPDATE productos SET cupo = ? WHERE codigo = ?");
+        st.bindAll(number(), product);
+        changeOne(st, "Product " + product);
     } else {
         throw SqlError(50084, "Unknown house setting " + key + ".");
     }
 }
 
 ResultSet Admin::listTickets(const std::string& fecha, const std::string& agency) {
-    return query(impl_->db.get(),
+    return query(*impl_->store,
                  "SELECT CODIGO_USUARIO, NUMERO_TICKET, HORA_JUGADA, NUMERO_SERIAL, STATUS_TICKET, "
                  "SUM(MONTO_JUGADO) AS Jugada, SUM(MONTO_PREMIO) AS premio, MAX(FECHA_HORA_PAGO) AS sello "
                  "FROM JUGADAS WHERE FECHA_JUGADA = ?1 AND (?2 = '' OR CODIGO_VENDEDOR = ?2) "
@@ -126,7 +132,7 @@ ResultSet Admin::listTickets(const std::string& fecha, const std::string& agency
 }
 
 void Admin::writePlay(const PlayRow& p) {
-    sqlite3* db = impl_->db.get();
+    store::Connection& db = *impl_->store;
     const auto draw = drawByCode(*impl_->store, p.loteria);
     Stmt(db, "INSERT INTO JUGADAS (FECHA_JUGADA, HORA_JUGADA, CODIGO_USUARIO, CODIGO_VENDEDOR, NUMERO_TICKET, "
              "NUMERO_SERIAL, CODIGO_LOTERIA, GRUPO_LOTERIA, GRUPOLOT, GRUPOANIMAL, NUMERO, SIGNO, MONTO_JUGADO, "
@@ -137,8 +143,8 @@ void Admin::writePlay(const PlayRow& p) {
         .run();
 }
 
-void Admin::execute(const std::string& sql) { exec(impl_->db.get(), sql); }
+void Admin::execute(const std::string& sql) { impl_->store->exec(sql); }
 
-ResultSet Admin::select(const std::string& sql) { return query(impl_->db.get(), sql); }
+ResultSet Admin::select(const std::string& sql) { return query(*impl_->store, sql); }
 
 } // namespace banca::contract

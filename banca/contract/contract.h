@@ -127,6 +127,8 @@ inline constexpr int kResultBeforeClosing = 50015;
 class Admin {
 public:
     explicit Admin(const std::string& salesDatabasePath);
+    // The sales database on a connection of either store (store::open(where, salesDatabase)).
+    explicit Admin(std::unique_ptr<store::Connection> sales);
     ~Admin();
     Admin(const Admin&) = delete;
     Admin& operator=(const Admin&) = delete;
