@@ -1,8 +1,11 @@
 #include "load_driver.h"
+#include "front_end.h"
+#include "headless_login.h"
 #include "headless_screen.h"
 
-#include "support/server_process.h"
 #include "support/terminal_fixture.h"
+
+#include "banca/engine/store.h"
 
 #include "catalog/catalog.h"
 #include "connection/formats.h"
@@ -10,9 +13,11 @@
 #include "connection/terminal.h"
 #include "connection/terminal_links.h"
 #include "platform/fake_clock.h"
+#include "platform/fake_platform.h"
 #include "platform/files.h"
 #include "sale/sale_journal.h"
 #include "sale/submission_flow.h"
+#include "zentavo_version.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,15 +45,13 @@
 #include <thread>
 #include <tuple>
 
-#include <unistd.h>
-
 namespace zentavo::load {
 
 namespace {
 
 using testsupport::EmbeddedCentral;
-using testsupport::ServerProcess;
 using testsupport::TerminalFixture;
+namespace demo = banca::contract::demo;
 
 const QString TicketFile = QStringLiteral("C:/TICKET.TXT");
 const QString PrintedLog = QStringLiteral("printed.txt");
@@ -153,27 +156,32 @@ private:
     int lost_ = 0;
 };
 
-// Kills and freezes the server process at random moments while the desks sell: each kind of
-// fault on its own schedule, the waits between them drawn around the mean.
+// Kills and freezes a front end (one at random) at random moments while the desks sell: each
+// kind of fault on its own schedule, the waits between them drawn around the mean (the first kill
+// at half the tickets at the latest); and once, when a third of the tickets have been sent, the
+// database restarted under the front ends.
 class ServerFaults {
 public:
-    ServerFaults(ServerProcess& server, const LoadOptions& options)
-        : server_(server), options_(options), engine_(options.seed ^ 0x27d4eb2dU),
+    ServerFaults(const std::vector<FrontEnd*>& servers, const LoadOptions& options, const std::atomic<int>& sent)
+        : servers_(servers), options_(options), sent_(sent), engine_(options.seed ^ 0x27d4eb2dU),
           thread_([this](std::stop_token stop) { run(stop); }) {}
     ~ServerFaults() { finish(); }
     ServerFaults(const ServerFaults&) = delete;
     ServerFaults& operator=(const ServerFaults&) = delete;
 
-    // No more faults; the server is left running and answering.
+    // No more faults; every front end is left running and answering.
     void finish() {
         if (!thread_.joinable()) return;
         thread_.request_stop();
         thread_.join();
-        server_.thaw();
-        restart();
+        for (FrontEnd* server : servers_) {
+            server->thaw();
+            restart(*server);
+        }
     }
     int kills = 0;
     int freezes = 0;
+    int databaseRestarts = 0;
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -192,57 +200,96 @@ private:
         return false;
     }
     int between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(engine_); }
+    FrontEnd& anyServer() { return *servers_[static_cast<std::size_t>(between(0, static_cast<int>(servers_.size()) - 1))]; }
 
-    // Started again whatever it takes: the desks wait for it without limit. A start fails when
+    // Started again whatever it takes: its desks wait for it without limit. A start fails when
     // another program took the port in the meantime; it is free again soon after.
-    void restart() {
-        for (int attempt = 1; !server_.running(); ++attempt) {
+    static void restart(FrontEnd& server) {
+        for (int attempt = 1; !server.running(); ++attempt) {
             try {
-                server_.start();
+                server.start();
             } catch (const std::exception& e) {
-                if (attempt % 20 == 0) std::cerr << "load: the central server does not start again: " << e.what() << "\n";
+                if (attempt % 20 == 0) std::cerr << "load: a front end does not start again: " << e.what() << "\n";
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
         }
     }
 
+    bool databaseRestartDue() const {
+        const int tickets = options_.terminals * options_.ticketsEach;
+        return !options_.restartDatabase.empty() && databaseRestarts == 0 && sent_.load() * 3 >= tickets;
+    }
+    void restartDatabase() {
+        ++databaseRestarts;
+        if (std::system(options_.restartDatabase.c_str()) != 0)
+            std::cerr << "load: the database restart failed: " << options_.restartDatabase << "\n";
+    }
+
+    // A run faster than the mean wait still has its kill: at half the tickets at the latest.
+    bool killDue(Clock::time_point now, Clock::time_point nextKill, Clock::time_point nextFreeze) const {
+        const int tickets = options_.terminals * options_.ticketsEach;
+        if (options_.killEveryMs > 0 && kills == 0 && sent_.load() * 2 >= tickets) return true;
+        return now >= nextKill && nextKill <= nextFreeze;
+    }
+
     void run(const std::stop_token& stop) {
         auto nextKill = next(Clock::now(), options_.killEveryMs);
         auto nextFreeze = next(Clock::now(), options_.freezeEveryMs);
-        while (sleepUntil(stop, std::min(nextKill, nextFreeze))) {
-            if (nextKill <= nextFreeze) {
-                server_.kill();
+        while (!stop.stop_requested()) {
+            const auto now = Clock::now();
+            if (databaseRestartDue()) {
+                restartDatabase();
+            } else if (killDue(now, nextKill, nextFreeze)) {
+                FrontEnd& server = anyServer();
+                server.kill();
                 ++kills;
                 std::this_thread::sleep_for(std::chrono::milliseconds(between(0, 300)));
-                restart();
+                restart(server);
                 nextKill = next(Clock::now(), options_.killEveryMs);
-            } else {
-                server_.freeze();
+            } else if (now >= nextFreeze) {
+                FrontEnd& server = anyServer();
+                server.freeze();
                 ++freezes;
                 const bool going = sleepUntil(stop, Clock::now() + std::chrono::milliseconds(
                                                                        between(50, std::max(50, options_.maxFreezeMs))));
-                server_.thaw();
+                server.thaw();
                 if (!going) return;
                 nextFreeze = next(Clock::now(), options_.freezeEveryMs);
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
         }
     }
 
-    ServerProcess& server_;
+    std::vector<FrontEnd*> servers_;
     const LoadOptions& options_;
+    const std::atomic<int>& sent_;
     std::mt19937 engine_;
     std::jthread thread_;
 };
 
+// The desk's binding to its machine (the disk serial every desk here reports), as the house sets
+// it up before a desk's first login.
+const QString DeskSerial = QStringLiteral("00000000042");
+
+void bindDesk(banca::contract::Admin& admin, const QString& user) {
+    admin.execute("DELETE FROM REGISTROS_USUARIOS WHERE CODIGO_USUARIO = '" + user.toStdString() + "'");
+    admin.execute("INSERT INTO REGISTROS_USUARIOS VALUES ('" + DeskSerial.toStdString() + "', '" + user.toStdString() +
+                  "', '')");
+}
+
 // One desk: its login, its files in its own folder, its screen and submission flow.
 struct LoadTerminal {
-    LoadTerminal(EmbeddedCentral& central, const QString& user, unsigned seed, int printFailuresPerMille)
-        : login(central), paths(TerminalFixture::driveC(folder.path())),
-          files(paths, printFailuresPerMille, seed ^ 0x9e3779b9U), random(seed),
-          platform(login.fake.with({.clock = &clock, .files = &files, .random = &random, .paths = &paths})),
+    // Logs the desk in at `servidor` as the login window does; its machine is bound to it first.
+    LoadTerminal(banca::contract::Admin& admin, const QString& servidor, const QString& user, unsigned seed,
+                 int printFailuresPerMille)
+        : paths(TerminalFixture::driveC(folder.path())), files(paths, printFailuresPerMille, seed ^ 0x9e3779b9U),
+          random(seed), platform(fake.with({.clock = &clock, .files = &files, .random = &random, .paths = &paths})),
           terminal(platform, TerminalFixture::demoSettings()), plays(seed ^ 0x5bd1e995U) {
-        login.loginAs(user);
-        login.handOverTo(terminal);
+        terminal.state.WVersion = QStringLiteral(ZENTAVO_VERSION_TEXT);
+        terminal.state.WSerialDisco = DeskSerial;
+        bindDesk(admin, user);
+        headlessLogin(terminal, servidor, user, QString::fromLatin1(demo::kPassword1));
         testsupport::printTicketsToFile(terminal.catalog->settings);
     }
 
@@ -301,13 +348,14 @@ struct LoadTerminal {
         const int refusals = screen.nothingAccepted;
         const auto start = std::chrono::steady_clock::now();
         flow.IMPRIME_TICKET();
+        if (sent) ++*sent;
         latenciesMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         ++figures.submissions;
         if (collectPrinted()) ++figures.printed;
         else if (screen.nothingAccepted > refusals) ++figures.nothingAccepted;
     }
 
-    TerminalFixture login;
+    FakePlatform fake;
     ShortPauses clock{EmbeddedCentral::demoToday()};
     QTemporaryDir folder;
     PathMap paths;
@@ -320,6 +368,7 @@ struct LoadTerminal {
     SubmissionFlow flow{terminal, screen, {}};
     LoadFigures figures;
     std::vector<double> latenciesMs;
+    std::atomic<int>* sent = nullptr; // submissions of every desk so far
     pid_t serverPid = 0;            // the server's process, when it runs in its own
     std::map<int, double> cpuAt;    // its CPU seconds before the ticket of that index
 };
@@ -335,6 +384,7 @@ std::string textOf(const banca::Value& v) {
 double numberOf(const banca::Value& v) {
     if (const auto* i = std::get_if<std::int64_t>(&v)) return static_cast<double>(*i);
     if (const auto* d = std::get_if<double>(&v)) return *d;
+    if (const auto* s = std::get_if<std::string>(&v)) return std::strtod(s->c_str(), nullptr);
     return 0;
 }
 
@@ -401,9 +451,9 @@ std::vector<PrintedTicket> readPrinted(const QString& path, const QString& user)
 
 class Checker {
 public:
-    Checker(EmbeddedCentral& central, InvariantReport& report) : central_(central), report_(report) {}
+    Checker(banca::contract::Admin& store, InvariantReport& report) : store_(store), report_(report) {}
 
-    banca::ResultSet select(const std::string& sql) { return central_.admin().select(sql); }
+    banca::ResultSet select(const std::string& sql) { return store_.select(sql); }
 
     void check(const std::string& name, const std::vector<std::string>& faults) {
         report_.checks.push_back(name + (faults.empty() ? ": ok" : ": FAILED"));
@@ -411,20 +461,24 @@ public:
     }
 
 private:
-    EmbeddedCentral& central_;
+    banca::contract::Admin& store_;
     InvariantReport& report_;
 };
 
-// The last play recorded before the run: the run's plays come after it, in every agency.
-qint64 lastPlay(EmbeddedCentral& central) {
-    const auto rows = central.admin().select("SELECT COALESCE(MAX(rowid), 0) FROM JUGADAS").rows;
-    return static_cast<qint64>(numberOf(rows.at(0).at(0)));
+// Each agency's last ticket number before the run: the run's tickets come after it.
+using LastTickets = std::map<std::string, qint64>;
+LastTickets lastTickets(banca::contract::Admin& store) {
+    LastTickets last;
+    for (const auto& row :
+         store.select("SELECT CODIGO_VENDEDOR, MAX(NUMERO_TICKET) FROM JUGADAS GROUP BY CODIGO_VENDEDOR").rows)
+        last[textOf(row.at(0))] = static_cast<qint64>(numberOf(row.at(1)));
+    return last;
 }
 
-InvariantReport checkInvariants(EmbeddedCentral& central, const std::vector<std::unique_ptr<LoadTerminal>>& desks,
-                                qint64 before) {
+InvariantReport checkInvariants(banca::contract::Admin& store, const std::vector<std::unique_ptr<LoadTerminal>>& desks,
+                                const LastTickets& before) {
     InvariantReport report;
-    Checker c(central, report);
+    Checker c(store, report);
     const QString today = EmbeddedCentral::demoToday().toString(QStringLiteral("yyyyMMdd"));
 
     std::vector<PrintedTicket> printed;
@@ -449,9 +503,10 @@ InvariantReport checkInvariants(EmbeddedCentral& central, const std::vector<std:
     std::map<std::pair<std::string, qint32>, Recorded> recorded;
     for (const auto& row : c.select("SELECT CODIGO_VENDEDOR, NUMERO_TICKET, CODIGO_USUARIO, NUMERO_SERIAL, "
                                     "STATUS_TICKET, MONTO_JUGADO FROM JUGADAS WHERE FECHA_JUGADA = '" +
-                                    today.toStdString() + "' AND rowid > " + std::to_string(before) +
-                                    " AND CODIGO_USUARIO IN (" + users + ")")
+                                    today.toStdString() + "' AND CODIGO_USUARIO IN (" + users + ")")
                                .rows) {
+        const auto last = before.find(textOf(row[0]));
+        if (last != before.end() && numberOf(row[1]) <= static_cast<double>(last->second)) continue;
         Recorded& r = recorded[{textOf(row[0]), static_cast<qint32>(numberOf(row[1]))}];
         r.user = textOf(row[2]);
         r.serial = static_cast<qint32>(numberOf(row[3]));
@@ -484,6 +539,20 @@ InvariantReport checkInvariants(EmbeddedCentral& central, const std::vector<std:
                                      " is recorded but was neither printed nor cancelled");
     }
     c.check("every recorded ticket was printed or cancelled", faults);
+
+    // A sale retried (by the desk after a lost answer, or by a front end after a lost database
+    // connection) stands once: each desk has as many standing tickets as it printed.
+    faults.clear();
+    std::map<std::string, std::pair<int, int>> perDesk; // user -> standing, printed
+    for (const auto& [key, r] : recorded)
+        if (r.status != 1) ++perDesk[r.user].first;
+    for (const PrintedTicket& p : printed)
+        ++perDesk[p.user.toStdString()].second;
+    for (const auto& [user, counts] : perDesk)
+        if (counts.first != counts.second)
+            faults.push_back("desk " + user + " has " + std::to_string(counts.first) + " standing tickets for " +
+                             std::to_string(counts.second) + " printed");
+    c.check("no sale stands twice", faults);
 
     faults.clear();
     for (const PrintedTicket& p : printed) {
@@ -543,7 +612,7 @@ InvariantReport checkInvariants(EmbeddedCentral& central, const std::vector<std:
 // Desk users: up to 99 of agency 000101; for more, 50 per agency (000101, 000901, 000902, ...,
 // the others copies of 000101). Those beyond the demo's two are added; all have the first one's
 // password.
-QString deskUser(EmbeddedCentral& central, int index, int terminals) {
+QString deskUser(banca::contract::Admin& store, int index, int terminals) {
     const int perAgency = terminals > 99 ? 50 : 99;
     const int k = index / perAgency;
     const QString agency = k == 0 ? QStringLiteral("000101") : QStringLiteral("0009%1").arg(k, 2, 10, QLatin1Char('0'));
@@ -551,18 +620,19 @@ QString deskUser(EmbeddedCentral& central, int index, int terminals) {
     const QString user = agency + QStringLiteral("%1").arg(desk, 2, 10, QLatin1Char('0'));
     const std::string a = agency.toStdString();
     if (k > 0)
-        central.admin().execute("CREATE TEMP TABLE IF NOT EXISTS copia AS SELECT * FROM vendedores WHERE 0; "
-                                "DELETE FROM copia; INSERT INTO copia SELECT * FROM vendedores WHERE codigo_vendedor "
-                                "= '000101'; UPDATE copia SET codigo_vendedor = '" + a + "'; INSERT OR IGNORE INTO "
-                                "vendedores SELECT * FROM copia");
+        store.execute("CREATE TEMP TABLE IF NOT EXISTS copia AS SELECT * FROM vendedores WHERE 1 = 0; "
+                      "DELETE FROM copia; INSERT INTO copia SELECT * FROM vendedores WHERE codigo_vendedor = '000101'; "
+                      "UPDATE copia SET codigo_vendedor = '" + a + "'; INSERT INTO vendedores SELECT * FROM copia "
+                      "WHERE NOT EXISTS (SELECT 1 FROM vendedores WHERE codigo_vendedor = '" + a + "')");
     if (index < 2) {
-        central.admin().setUserPassword(user.toStdString(), banca::contract::demo::kPassword1);
+        store.setUserPassword(user.toStdString(), banca::contract::demo::kPassword1);
         return user;
     }
-    central.admin().execute("INSERT OR IGNORE INTO usuarios_taquilla (codigo_usuario, codigo_vendedor, caja, "
-                            "clave, comentario) SELECT '" + user.toStdString() + "', '" + a + "', " +
-                            std::to_string(desk) +
-                            ", clave, comentario FROM usuarios_taquilla WHERE codigo_usuario = '00010101'");
+    const std::string u = user.toStdString();
+    store.execute("INSERT INTO usuarios_taquilla (codigo_usuario, codigo_vendedor, caja, clave, comentario) SELECT '" +
+                  u + "', '" + a + "', " + std::to_string(desk) + ", clave, comentario FROM usuarios_taquilla WHERE "
+                  "codigo_usuario = '00010101' AND NOT EXISTS (SELECT 1 FROM usuarios_taquilla WHERE codigo_usuario = '" +
+                  u + "')");
     return user;
 }
 
@@ -594,13 +664,13 @@ std::pair<double, int> reconnectAndSell(const std::vector<std::unique_ptr<LoadTe
 
 // Plays written straight into the day's books: `tickets` tickets of 10 plays of the user, on
 // the open draws of the animal products, numbered after the agency's last ticket.
-void prefillPlays(EmbeddedCentral& central, const std::string& today, const std::string& user, int tickets) {
+void prefillPlays(banca::contract::Admin& store, const std::string& today, const std::string& user, int tickets) {
     const std::string agency = user.substr(0, 6);
     const int draws = static_cast<int>(AnimalProducts.size()) * (DrawsPerProduct - 1);
     std::string openDraw; // the i-th open draw's number, from the products' table of draws
     for (std::size_t k = 0; k < AnimalProducts.size(); ++k)
         openDraw += " WHEN " + std::to_string(k) + " THEN " + std::to_string(static_cast<int>(k) * DrawsPerProduct + 2);
-    central.admin().execute(
+    store.execute(
         "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(tickets * 10 - 1) +
         "), base(last) AS (SELECT COALESCE(MAX(NUMERO_TICKET), 0) FROM JUGADAS WHERE CODIGO_VENDEDOR = '" + agency +
         "') INSERT INTO JUGADAS (FECHA_JUGADA, HORA_JUGADA, CODIGO_USUARIO, CODIGO_VENDEDOR, NUMERO_TICKET, "
@@ -613,8 +683,8 @@ void prefillPlays(EmbeddedCentral& central, const std::string& today, const std:
 }
 
 // The day's totals and room counters of the pre-filled plays, as the sales would have left them.
-void settlePrefill(EmbeddedCentral& central, const std::string& today) {
-    central.admin().execute(
+void settlePrefill(banca::contract::Admin& store, const std::string& today) {
+    store.execute(
         "INSERT OR REPLACE INTO acumULADOS (FECHA_ACUMULADO, CODIGO_VENDEDOR, CODIGO_USUARIO, GRUPOLOT, MONTO_JUGADO, "
         "MONTO_COMISION_VENDEDOR, MONTO_PREMIO, PARTICIPACION_BANCA) SELECT s.f, s.a, s.u, s.g, s.m, "
         "round(s.m * COALESCE(v.comision, 0) / 100, 2), s.p, "
@@ -622,7 +692,7 @@ void settlePrefill(EmbeddedCentral& central, const std::string& today) {
         "FROM (SELECT FECHA_JUGADA f, CODIGO_VENDEDOR a, CODIGO_USUARIO u, GRUPOLOT g, SUM(MONTO_JUGADO) m, "
         "SUM(MONTO_PREMIO) p FROM JUGADAS WHERE FECHA_JUGADA = '" + today + "' AND STATUS_TICKET <> 1 "
         "GROUP BY 1, 2, 3, 4) s LEFT JOIN vendedores v ON v.codigo_vendedor = s.a");
-    central.admin().execute("INSERT OR REPLACE INTO cupos (FECHA, CODIGO_LOTERIA, NUMERO, VENDIDO) SELECT FECHA_JUGADA, "
+    store.execute("INSERT OR REPLACE INTO cupos (FECHA, CODIGO_LOTERIA, NUMERO, VENDIDO) SELECT FECHA_JUGADA, "
                             "CODIGO_LOTERIA, NUMERO, SUM(MONTO_JUGADO) FROM JUGADAS WHERE FECHA_JUGADA = '" + today +
                             "' AND STATUS_TICKET <> 1 GROUP BY 1, 2, 3");
 }
@@ -633,70 +703,150 @@ double percentile(std::vector<double> values, double share) {
     return values[std::min(values.size() - 1, static_cast<size_t>(share * static_cast<double>(values.size())))];
 }
 
+// CPU seconds the front ends have used so far (all of them); negative when unknown.
+double frontEndsCpu(const std::vector<std::unique_ptr<FrontEnd>>& servers) {
+    double total = 0;
+    for (const auto& server : servers) {
+        const double used = cpuTotal(server->pid());
+        if (used < 0) return -1;
+        total += used;
+    }
+    return total;
+}
+
+// The store of a run: the demo databases in a private data folder (served in this process by
+// default), or copied into a PostgreSQL database; the house's operations and the checks read it
+// through the storage interface, the same statements on either store.
+class RunStore {
+public:
+    explicit RunStore(const LoadOptions& options) {
+        if (options.store.empty()) return;
+        where_ = banca::store::StoreLocation::parse(options.store);
+        if (where_.dialect != banca::store::Dialect::Postgres)
+            throw std::runtime_error("store: a PostgreSQL connection string, or nothing for the SQLite files");
+        central.stop();
+        banca::contract::copyDatabases(central.dataDir().toStdString(), where_);
+        reopen();
+    }
+    bool postgres() const { return where_.dialect == banca::store::Dialect::Postgres; }
+    banca::contract::Admin& admin() { return house_ ? *house_ : central.admin(); }
+    // A new connection (PostgreSQL: the old one may have been cut by a restart of the database).
+    void reopen() {
+        if (postgres())
+            house_ = std::make_unique<banca::contract::Admin>(banca::store::open(where_, demo::kDatabase));
+    }
+
+    EmbeddedCentral central;
+
+private:
+    banca::store::StoreLocation where_;
+    std::unique_ptr<banca::contract::Admin> house_;
+};
+
 } // namespace
 
 LoadResult runLoad(const LoadOptions& options) {
     if (options.terminals < 1 || options.terminals > 990) throw std::runtime_error("terminals: 1 to 990");
-    const bool serverFaults = options.killEveryMs > 0 || options.freezeEveryMs > 0;
-    const bool inChild = options.serverProcess || serverFaults || options.restart;
+    if (options.frontEnds < 1 || options.frontEnds > 32) throw std::runtime_error("front ends: 1 to 32");
+    const bool serverFaults = options.killEveryMs > 0 || options.freezeEveryMs > 0 || !options.restartDatabase.empty();
+    const bool inChild = options.serverProcess || serverFaults || options.restart || options.frontEnds > 1 ||
+                         !options.store.empty();
     if (inChild && options.lostAnswersPerMille > 0)
         throw std::runtime_error("lost answers need the server in this process");
-    EmbeddedCentral central;
-    const LostAnswers lostAnswers(central.engine().registry(), options.lostAnswersPerMille, options.seed);
+    RunStore store(options);
+    banca::contract::Admin& house = store.admin();
+    const LostAnswers lostAnswers(store.central.engine().registry(), options.lostAnswersPerMille, options.seed);
     if (options.roomPerNumber > 0)
         for (int product : AnimalProducts)
-            central.admin().applyHouseSetting("room." + std::to_string(product),
-                                              std::to_string(options.roomPerNumber));
+            house.applyHouseSetting("room." + std::to_string(product), std::to_string(options.roomPerNumber));
     std::vector<QString> users;
     for (int i = 0; i < options.terminals; ++i)
-        users.push_back(deskUser(central, i, options.terminals));
+        users.push_back(deskUser(house, i, options.terminals));
     LoadResult result;
     LoadFigures& f = result.figures;
     if (options.ownTicketsBefore > 0 || options.houseDesks > 0) {
+        if (store.postgres()) throw std::runtime_error("the books before the run are written on the SQLite store only");
         const auto started = std::chrono::steady_clock::now();
         const std::string today = EmbeddedCentral::demoToday().toString(QStringLiteral("yyyyMMdd")).toStdString();
         for (const QString& user : users)
-            prefillPlays(central, today, user.toStdString(), options.ownTicketsBefore);
+            prefillPlays(house, today, user.toStdString(), options.ownTicketsBefore);
         for (int d = 0; d < options.houseDesks; ++d) {
-            char house[32];
-            std::snprintf(house, sizeof house, "000202%02d", d + 1);
-            prefillPlays(central, today, house, options.houseTicketsEach);
+            char other[32];
+            std::snprintf(other, sizeof other, "000202%02d", d + 1);
+            prefillPlays(house, today, other, options.houseTicketsEach);
         }
-        settlePrefill(central, today);
+        settlePrefill(house, today);
         f.prefillSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     }
-    std::optional<ServerProcess> server;
-    if (inChild) server.emplace(central);
 
+    // The front ends, on the store as set up above, with the server clock fixed where the
+    // embedded one is.
+    std::vector<std::unique_ptr<FrontEnd>> servers;
+    QTemporaryDir frontEndFolder;
+    if (inChild) {
+        house.setClockSetting(
+            "fixed " + EmbeddedCentral::demoToday().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString());
+        store.central.stop();
+        if (options.beforeFrontEnds) options.beforeFrontEnds();
+        const FrontEndSetup setup{
+            .dataDir = store.postgres() ? frontEndFolder.path().toStdString() : store.central.dataDir().toStdString(),
+            .store = options.frontEndStore.empty() ? options.store : options.frontEndStore,
+            .folder = frontEndFolder.path().toStdString()};
+        for (int k = 0; k < options.frontEnds; ++k) {
+            servers.push_back(std::make_unique<FrontEnd>(setup, k + 1));
+            servers.back()->start();
+        }
+    }
+    auto servidorOf = [&](int desk) {
+        return inChild ? servers[static_cast<std::size_t>(desk % options.frontEnds)]->servidor()
+                       : store.central.servidor();
+    };
+
+    std::atomic<int> sent{0};
     std::vector<std::unique_ptr<LoadTerminal>> desks;
-    for (int i = 0; i < options.terminals; ++i)
-        desks.push_back(std::make_unique<LoadTerminal>(central, users[static_cast<size_t>(i)],
+    for (int i = 0; i < options.terminals; ++i) {
+        desks.push_back(std::make_unique<LoadTerminal>(house, servidorOf(i), users[static_cast<size_t>(i)],
                                                        options.seed * 7919U + static_cast<unsigned>(i),
                                                        options.printFailuresPerMille));
+        desks.back()->sent = &sent;
+    }
 
-    const qint64 before = lastPlay(central);
-    const CpuTime cpuBefore = server && !serverFaults ? cpuSeconds(server->pid()) : CpuTime{};
-    if (server && !serverFaults && options.terminals == 1) desks.front()->serverPid = server->pid();
+    const LastTickets before = lastTickets(house);
+    // Kernel time of the front ends (sockets, file writes and syncs).
+    auto systemSeconds = [&] {
+        double system = 0;
+        for (const auto& server : servers)
+            system += cpuSeconds(server->pid()).system;
+        return system;
+    };
+    const double cpuBefore = inChild && !serverFaults ? frontEndsCpu(servers) : -1;
+    const double systemBefore = cpuBefore >= 0 ? systemSeconds() : 0;
+    if (inChild && !serverFaults && options.terminals == 1 && options.frontEnds == 1)
+        desks.front()->serverPid = servers.front()->pid();
     const auto start = std::chrono::steady_clock::now();
     std::optional<ServerFaults> faults;
-    if (serverFaults) faults.emplace(*server, options);
+    std::vector<FrontEnd*> targets;
+    for (const auto& server : servers)
+        targets.push_back(server.get());
+    if (serverFaults) faults.emplace(targets, options, sent);
     {
         std::vector<std::jthread> threads;
         for (auto& desk : desks)
             threads.emplace_back([&options, d = desk.get()] { d->sell(options, options.ticketsEach); });
     }
     f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (cpuBefore.user >= 0) {
-        const CpuTime cpuAfter = cpuSeconds(server->pid());
-        if (cpuAfter.user >= 0) {
-            f.serverCpuSeconds = cpuAfter.user + cpuAfter.system - cpuBefore.user - cpuBefore.system;
-            f.serverSystemSeconds = cpuAfter.system - cpuBefore.system;
+    if (cpuBefore >= 0) {
+        const double cpuAfter = frontEndsCpu(servers);
+        if (cpuAfter >= 0) {
+            f.serverCpuSeconds = cpuAfter - cpuBefore;
+            f.serverSystemSeconds = systemSeconds() - systemBefore;
         }
     }
     if (faults) {
         faults->finish();
         f.serverKills = faults->kills;
         f.serverFreezes = faults->freezes;
+        f.databaseRestarts = faults->databaseRestarts;
     }
 
     std::vector<double> latencies, firstWindow, lastWindow;
@@ -729,21 +879,23 @@ LoadResult runLoad(const LoadOptions& options) {
 
     if (options.restart) {
         const auto stopped = std::chrono::steady_clock::now();
-        server->kill();
-        server->start(); // returns once the new server accepts connections
+        for (const auto& server : servers)
+            server->kill();
+        for (const auto& server : servers)
+            server->start(); // returns once the new server accepts connections
         const auto up = std::chrono::steady_clock::now();
-        double serverCpu = cpuTotal(server->pid()), desksCpu = cpuTotal(::getpid());
+        double serverCpu = frontEndsCpu(servers), desksCpu = cpuTotal(::getpid());
         std::tie(f.restartSeconds, f.restartSales) = reconnectAndSell(desks, options, up);
         f.restartFromStopSeconds = f.restartSeconds + std::chrono::duration<double>(up - stopped).count();
-        f.restartServerCpu = cpuTotal(server->pid()) - serverCpu;
+        f.restartServerCpu = frontEndsCpu(servers) - serverCpu;
         f.restartDesksCpu = cpuTotal(::getpid()) - desksCpu;
         for (const auto& desk : desks)
             desk->terminal.gateway->disconnect();
-        serverCpu = cpuTotal(server->pid());
+        serverCpu = frontEndsCpu(servers);
         desksCpu = cpuTotal(::getpid());
         std::tie(f.reconnectSeconds, f.reconnectSales) =
             reconnectAndSell(desks, options, std::chrono::steady_clock::now());
-        f.reconnectServerCpu = cpuTotal(server->pid()) - serverCpu;
+        f.reconnectServerCpu = frontEndsCpu(servers) - serverCpu;
         f.reconnectDesksCpu = cpuTotal(::getpid()) - desksCpu;
     }
 
@@ -757,9 +909,10 @@ LoadResult runLoad(const LoadOptions& options) {
         settleSaleJournal(desk->terminal);
         unsettled += static_cast<int>(SaleJournal(desk->files).entries().size());
     }
+    store.reopen();
     for (const std::string& statement : options.plantedFaults)
-        central.admin().execute(statement);
-    result.invariants = checkInvariants(central, desks, before);
+        store.admin().execute(statement);
+    result.invariants = checkInvariants(store.admin(), desks, before);
     result.invariants.inDoubt = unsettled;
     if (unsettled > 0)
         result.invariants.failures.push_back(std::to_string(unsettled) + " tickets still in doubt after settling");
@@ -776,14 +929,17 @@ std::string describe(const LoadOptions& o, const LoadResult& r) {
     else out << "house";
     out << ", seed " << o.seed << ", print failures " << o.printFailuresPerMille << "/1000, lost answers "
         << o.lostAnswersPerMille << "/1000";
-    if (o.serverProcess || o.killEveryMs > 0 || o.freezeEveryMs > 0)
-        out << ", server in a child process, killed every ~" << o.killEveryMs << " ms, frozen (up to "
-            << o.maxFreezeMs << " ms) every ~" << o.freezeEveryMs << " ms (0: never)";
+    if (o.serverProcess || o.killEveryMs > 0 || o.freezeEveryMs > 0 || o.frontEnds > 1 || !o.store.empty())
+        out << "\n  " << o.frontEnds << (o.frontEnds == 1 ? " front end" : " front ends") << " in child processes on "
+            << (o.store.empty() ? "the SQLite files" : "PostgreSQL") << ", one killed every ~" << o.killEveryMs
+            << " ms, frozen (up to " << o.maxFreezeMs << " ms) every ~" << o.freezeEveryMs << " ms (0: never)"
+            << (o.restartDatabase.empty() ? "" : ", the database restarted once");
     out << "\n";
     out << "  submissions " << f.submissions << ", printed " << f.printed << ", part accepted " << f.partAccepted
         << ", nothing accepted " << f.nothingAccepted << ", dropped after a failure " << f.keptFailed << "\n";
     out << "  faults: " << f.printFailures << " print failures, " << f.lostAnswers << " lost answers; "
-        << f.serverKills << " server kills, " << f.serverFreezes << " freezes, " << f.failedSubmissions
+        << f.serverKills << " server kills, " << f.serverFreezes << " freezes, " << f.databaseRestarts
+        << " database restarts, " << f.failedSubmissions
         << " submissions failed on the link; " << f.inDoubtAtEnd << " in doubt when the desks stopped, "
         << i.inDoubt << " after settling\n";
     out << "  " << f.seconds << " s, " << f.salesPerSecond() << " sales/s; per submission p50 " << f.p50Ms

@@ -1,12 +1,16 @@
 #pragma once
 // A headless load run: K terminals (up to 99 desks of agency 000101; beyond that, 50 desks per
 // agency, the others added as copies of 000101), each on its own thread with its own Terminal, gateway and
-// desk user, selling tickets through the submission flow (no windows) against one embedded
-// central server on 127.0.0.1, each printing to a file in its own folder. After the run the
-// invariants of the sales are checked against the server's tables and the printed files.
+// desk user, logged in as the login window does and selling tickets through the submission flow
+// (no windows) against the central server on 127.0.0.1, each printing to a file in its own
+// folder. The server is embedded in this process, or one or more zentavo-banca front ends in
+// child processes serve one store (the SQLite files of one data folder, or one PostgreSQL
+// database), each desk staying with its front end. After the run the invariants of the sales are
+// checked against the store's tables and the printed files, the same checks on either store.
 
 #include <QString>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +33,22 @@ struct LoadOptions {
     // warning and started again after up to 300 ms; frozen for 50 ms to maxFreezeMs, then
     // continued. The desks recover through their own reconnection routines.
     bool serverProcess = false;
+    // Front ends serving the same store at once; desk i connects to front end i mod N. Kills and
+    // freezes hit one front end at a time, chosen at random. More than one, or a PostgreSQL
+    // store, runs them in child processes.
+    int frontEnds = 1;
+    // The store: "" is the SQLite files (a private copy of the demo databases); a libpq connection
+    // string of an empty PostgreSQL database puts the same demo data there (copied in as
+    // `zentavo-banca copy` does) and the front ends serve it.
+    std::string store{};
+    // What the front ends connect with when it is not `store` (a role with fewer rights, say).
+    std::string frontEndStore{};
+    // A shell command run once while the desks sell, when a third of the tickets have been sent:
+    // the database restarted under the front ends (e.g. "tools/pg-cluster restart DIR").
+    std::string restartDatabase{};
+    // Called once the store is set up, before the front ends start (rights granted to their
+    // role, say).
+    std::function<void()> beforeFrontEnds{};
     int killEveryMs = 0;
     int freezeEveryMs = 0;
     int maxFreezeMs = 2000;
@@ -59,6 +79,7 @@ struct LoadFigures {
     int lostAnswers = 0;   // validation answers lost after the server recorded the ticket
     int serverKills = 0;
     int serverFreezes = 0;
+    int databaseRestarts = 0;
     int failedSubmissions = 0; // "Error VALIDANDO JUGADAS" shown: the link failed during a submission
     int inDoubtAtEnd = 0;  // journal entries left when the desks stopped (settled as at a login)
     double seconds = 0;    // wall time of the selling
@@ -97,7 +118,8 @@ struct LoadResult {
     InvariantReport invariants;
 };
 
-// The run; throws std::runtime_error when a terminal cannot log in or the server cannot start.
+// The run; throws std::runtime_error when a terminal cannot log in or the server cannot start,
+// StoreRefused (front_end.h) when the front ends refuse to serve the store.
 LoadResult runLoad(const LoadOptions& options);
 
 // Figures and invariant report as printed by the load benchmark.

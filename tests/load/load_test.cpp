@@ -1,5 +1,6 @@
-// Small load runs: two desks of one agency selling at once, with a room small enough that some
-// answers come back short. Every invariant of the sales must hold afterwards.
+// Small load runs: desks of one agency selling at once, with a room small enough that some
+// answers come back short, against the embedded server or against front ends in child processes.
+// Every invariant of the sales must hold afterwards.
 
 #include "load_driver.h"
 
@@ -24,7 +25,7 @@ TEST(Load, TwoTerminalsKeepEveryInvariant) {
     SCOPED_TRACE(report);
 
     EXPECT_TRUE(result.invariants.ok());
-    EXPECT_EQ(result.invariants.checks.size(), 5u);
+    EXPECT_EQ(result.invariants.checks.size(), 6u);
     EXPECT_GT(result.figures.printed, 0);
     EXPECT_EQ(result.invariants.printedTickets, result.figures.printed);
     EXPECT_EQ(result.invariants.recordedTickets, result.figures.printed); // nothing stands unprinted
@@ -73,6 +74,25 @@ TEST(Load, ServerKilledAndFrozenLeavesNoSaleInDoubt) {
     EXPECT_EQ(result.invariants.recordedTickets, result.figures.printed);
 }
 
+// Two front ends on the same SQLite files, one of them killed at random and started again: the
+// rules hold across the processes, and each desk gets back to its own front end by itself.
+TEST(Load, TwoFrontEndsOnTheSameFilesKeepEveryInvariantWhileOneIsKilled) {
+    const LoadOptions options{.terminals = 4,
+                              .ticketsEach = 60,
+                              .roomPerNumber = 1000,
+                              .seed = 23,
+                              .frontEnds = 2,
+                              .killEveryMs = 300};
+    const LoadResult result = runLoad(options);
+    SCOPED_TRACE(describe(options, result));
+
+    EXPECT_TRUE(result.invariants.ok());
+    EXPECT_EQ(result.invariants.inDoubt, 0);
+    EXPECT_GT(result.figures.serverKills, 0);
+    EXPECT_GT(result.figures.printed, 0);
+    EXPECT_EQ(result.invariants.recordedTickets, result.figures.printed);
+}
+
 // The check itself: each fault planted in the books after a clean run is found by its check.
 TEST(Load, InvariantCheckFindsPlantedFaults) {
     const std::string lastSold = "(SELECT MAX(NUMERO_TICKET) FROM JUGADAS WHERE CODIGO_USUARIO = '00010101' AND "
@@ -91,6 +111,12 @@ TEST(Load, InvariantCheckFindsPlantedFaults) {
          "UPDATE JUGADAS SET MONTO_JUGADO = MONTO_JUGADO + 50 WHERE rowid = (SELECT MIN(rowid) FROM JUGADAS WHERE "
          "CODIGO_USUARIO = '00010101' AND NUMERO_TICKET = " + lastSold + ")"},
         {"the room of a number on a draw is never oversold", "UPDATE productos SET cupo = 1"},
+        {"no sale stands twice",
+         "INSERT INTO JUGADAS SELECT FECHA_JUGADA, HORA_JUGADA, CODIGO_USUARIO, CODIGO_VENDEDOR, NUMERO_TICKET + 1, "
+         "NUMERO_SERIAL + 1, CODIGO_LOTERIA, GRUPO_LOTERIA, GRUPOLOT, GRUPOANIMAL, NUMERO, SIGNO, MONTO_JUGADO, "
+         "MONTO_PREMIO, FECHA_HORA_PAGO, STATUS_TICKET, SECUENCIA_JUGADA, rif_cliente, CAJA_PAGO, USUARIO_OPERACION, "
+         "MAQUINA_OPERACION, HORA_OPERACION, FECHA_OPERACION FROM JUGADAS WHERE CODIGO_USUARIO = '00010101' AND "
+         "NUMERO_TICKET = " + lastSold},
         {"acumULADOS equals the sums of JUGADAS",
          "UPDATE acumULADOS SET MONTO_JUGADO = MONTO_JUGADO + 1 WHERE CODIGO_USUARIO = '00010101'"},
     };
