@@ -929,11 +929,14 @@ std::string describe(const LoadOptions& o, const LoadResult& r) {
     else out << "house";
     out << ", seed " << o.seed << ", print failures " << o.printFailuresPerMille << "/1000, lost answers "
         << o.lostAnswersPerMille << "/1000";
-    if (o.serverProcess || o.killEveryMs > 0 || o.freezeEveryMs > 0 || o.frontEnds > 1 || !o.store.empty())
-        out << "\n  " << o.frontEnds << (o.frontEnds == 1 ? " front end" : " front ends") << " in child processes on "
-            << (o.store.empty() ? "the SQLite files" : "PostgreSQL") << ", one killed every ~" << o.killEveryMs
-            << " ms, frozen (up to " << o.maxFreezeMs << " ms) every ~" << o.freezeEveryMs << " ms (0: never)"
-            << (o.restartDatabase.empty() ? "" : ", the database restarted once");
+    if (o.serverProcess || o.killEveryMs > 0 || o.freezeEveryMs > 0 || o.frontEnds > 1 || !o.store.empty()) {
+        out << "\n  " << o.frontEnds
+            << (o.frontEnds == 1 ? " front end in a child process" : " front ends in child processes") << " on " << (o.store.empty() ? "the SQLite files" : "PostgreSQL");
+        if (o.killEveryMs > 0 || o.freezeEveryMs > 0)
+            out << ", one killed every ~" << o.killEveryMs << " ms, frozen (up to " << o.maxFreezeMs << " ms) every ~"
+                << o.freezeEveryMs << " ms (0: never)";
+        if (!o.restartDatabase.empty()) out << ", the database restarted once";
+    }
     out << "\n";
     out << "  submissions " << f.submissions << ", printed " << f.printed << ", part accepted " << f.partAccepted
         << ", nothing accepted " << f.nothingAccepted << ", dropped after a failure " << f.keptFailed << "\n";

@@ -28,6 +28,7 @@ namespace {
 // Runs one statement on the database of `conninfo`; throws with PostgreSQL's message.
 void runStatement(const std::string& conninfo, const std::string& sql) {
     PGconn* conn = PQconnectdb(conninfo.c_str());
+    PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr); // "does not exist, skipping"
     std::string error;
     if (PQstatus(conn) != CONNECTION_OK) {
         error = PQerrorMessage(conn);
