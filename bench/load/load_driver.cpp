@@ -217,12 +217,12 @@ private:
 
     bool databaseRestartDue() const {
         const int tickets = options_.terminals * options_.ticketsEach;
-        return !options_.restartDatabase.empty() && databaseRestarts == 0 && sent_.load() * 3 >= tickets;
+        return !options_.restartDatabase.empty() && !databaseRestartTried_ && sent_.load() * 3 >= tickets;
     }
     void restartDatabase() {
-        ++databaseRestarts;
-        if (std::system(options_.restartDatabase.c_str()) != 0)
-            std::cerr << "load: the database restart failed: " << options_.restartDatabase << "\n";
+        databaseRestartTried_ = true;
+        if (std::system(options_.restartDatabase.c_str()) == 0) ++databaseRestarts;
+        else std::cerr << "load: the database restart failed: " << options_.restartDatabase << "\n";
     }
 
     // A run faster than the mean wait still has its kill: at half the tickets at the latest.
@@ -263,6 +263,7 @@ private:
 
     std::vector<FrontEnd*> servers_;
     const LoadOptions& options_;
+    bool databaseRestartTried_ = false;
     const std::atomic<int>& sent_;
     std::mt19937 engine_;
     std::jthread thread_;
