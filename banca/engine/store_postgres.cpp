@@ -282,6 +282,11 @@ public:
                 if (lowerAscii(*declared) == name) return *declared;
         return spelledAs(sql_, name);
     }
+    SqlType columnType(int col) const override {
+        if (!result_) return SqlType::Auto;
+        const Oid type = PQftype(result_.get(), col);
+        return type == kDate || type == kTimestamp || type == kTimestampTz ? SqlType::DateTime : SqlType::Auto;
+    }
     Value value(int col) const override {
         if (!result_ || row_ < 0 || row_ >= PQntuples(result_.get()) || PQgetisnull(result_.get(), row_, col))
             return std::monostate{};
