@@ -208,6 +208,34 @@ TEST_F(SessionOnBothStores, UseTransactionsAndProcedures) {
     });
 }
 
+// PostgreSQL reads the session (the desk's agency) from values set on each connection: they
+// follow the session before each request and after each procedure, on every database it uses.
+TEST_F(SessionOnBothStores, SessionValuesFollowTheSessionOnEveryConnection) {
+    postgres_->registry().setSessionValues([](const SessionInfo& session) {
+        const auto it = session.attributes.find("prueba");
+        return std::vector<std::pair<std::string, std::string>>{
+            {"zentavo.prueba", it == session.attributes.end() ? "" : it->second}};
+    });
+    postgres_->registry().addProcedure("prueba_fija", [](CallContext& ctx, std::span<const Param> params) {
+        ctx.session().attributes["prueba"] = std::get<std::string>(params[0].value);
+        return 0;
+    });
+    auto s = postgres_->open("banca", "clave", "RULET", "host", "tests");
+    auto read = [&](const std::string& batch) {
+        const Outcome o = s->execBatch(batch + " SELECT current_setting('zentavo.prueba', true) AS v");
+        if (o.error) throw *o.error;
+        return render(std::get<ResultSet>(o.items.back()).rows.at(0).at(0));
+    };
+    EXPECT_EQ(read(""), "''");
+    EXPECT_FALSE(s->callProcedure("prueba_fija", {text("@v", "A")}).error);
+    EXPECT_EQ(read(""), "'A'");
+    EXPECT_EQ(read("EXEC prueba_fija 'B'"), "'B'");
+    EXPECT_EQ(read("USE CASTALUZ"), "'B'");
+    s->info().attributes["prueba"] = "C";
+    EXPECT_EQ(read(""), "'C'");
+    EXPECT_EQ(read("USE RULET"), "'C'");
+}
+
 TEST_F(SessionOnBothStores, TheTerminalLoginPassesTheGate) {
     for (auto* engine : {sqlite_.get(), postgres_.get()}) {
         auto s = engine->open("taquilla", "clave-t", "RULET", "TAQ01", "zentavo");
