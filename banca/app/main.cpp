@@ -162,8 +162,10 @@ void verifyPostgresStore(const store::StoreLocation& where, const std::string& d
         try {
             store::open(where, name);
         } catch (const SqlError& e) {
-            throw std::runtime_error(std::string(e.what()) + "\nCreate the databases with: zentavo-banca init --store "
-                                                             "<connection string>");
+            const std::string why = e.what();
+            if (why.find("there is no schema") == std::string::npos) throw; // not reachable: the driver says why
+            throw std::runtime_error(why + "\nCreate the databases first: zentavo-banca init --store <connection "
+                                           "string> (--demo init for the demo data)");
         }
     }
 }
