@@ -284,9 +284,75 @@ DO $d$ BEGIN
     CREATE DOMAIN zentavo.sqltext AS text COLLATE zentavo.sqlserver;
 EXCEPTION WHEN duplicate_object THEN NULL;
 END $d$;
-CREATE OR REPLACE FUNCTION zentavo.agencia_sesion() RETURNS text LANGUAGE sql STABLE
-    AS $f$ SELECT nullif(current_setting('zentavo.agencia', true), '') $f$;
+CREATE OR REPLACE FUNCTION zentavo.agencia_sesion() RETURNS text LANGUAGE sql STABLE AS $f$
+    SELECT CASE WHEN s IS NULL OR s = '' THEN NULL WHEN left(s, 1) = '=' THEN substr(s, 2) ELSE '' END
+    FROM current_setting('zentavo.agencia', true) AS s
+$f$;
 )sql";
+
+// PostgreSQL: the scalar functions the terminal's statements call, in each sales schema (%s:
+// the schema). Same answers and types as the SQLite functions of functions.cpp; cierre_en
+// takes the server clock, which lives in the front end, as its first value.
+constexpr const char* kSalesFunctionsPostgres = R"sql(
+CREATE OR REPLACE FUNCTION %s.newnumanimal(conjunto_animal bigint, codigo_animal zentavo.sqltext) RETURNS bigint
+LANGUAGE sql STABLE AS $f$
+    SELECT CASE WHEN conjunto_animal IS NULL OR codigo_animal IS NULL THEN 0
+        ELSE COALESCE((SELECT a.numero FROM %s.animales a WHERE a.grupo = conjunto_animal AND a.codigo = btrim(codigo_animal, ' ')),
+            CASE WHEN btrim(codigo_animal, ' ') IN ('0', '00') THEN
+                CASE WHEN conjunto_animal IN (1, 5) THEN CASE WHEN btrim(codigo_animal, ' ') = '0' THEN 37 ELSE 38 END
+                     WHEN conjunto_animal = 2 THEN CASE WHEN btrim(codigo_animal, ' ') = '0' THEN 73 ELSE 74 END
+                     WHEN conjunto_animal = 4 THEN CASE WHEN btrim(codigo_animal, ' ') = '0' THEN 51 ELSE 52 END
+                     ELSE 0 END
+            ELSE COALESCE(substring(btrim(codigo_animal, ' ') COLLATE "C" FROM '^-?[0-9]{1,9}')::bigint, 0) END)
+    END
+$f$;
+CREATE OR REPLACE FUNCTION %s.funnumlot(codigo_sorteo zentavo.sqltext) RETURNS bigint LANGUAGE sql STABLE AS $f$
+    SELECT COALESCE((SELECT l.numl FROM %s.loterias l WHERE l.cod = btrim(codigo_sorteo, ' ')), 0)
+$f$;
+CREATE OR REPLACE FUNCTION %s.fundesactivar(codigo_agencia zentavo.sqltext) RETURNS bigint LANGUAGE sql STABLE AS $f$
+    SELECT COALESCE((SELECT v.desactivado FROM %s.vendedores v WHERE v.codigo_vendedor = btrim(codigo_agencia, ' ')), 0)
+$f$;
+CREATE OR REPLACE FUNCTION %s.len(t text) RETURNS bigint LANGUAGE sql IMMUTABLE AS $f$
+    SELECT length(rtrim(t, ' '))::bigint
+$f$;
+CREATE OR REPLACE FUNCTION %s.len(n bigint) RETURNS bigint LANGUAGE sql IMMUTABLE AS $f$
+    SELECT length(n::text)::bigint
+$f$;
+CREATE OR REPLACE FUNCTION %s.cierre_en(ahora timestamp, codigo_sorteo zentavo.sqltext) RETURNS integer LANGUAGE sql STABLE AS $f$
+    SELECT CASE WHEN EXISTS (SELECT 1 FROM %s.loterias l JOIN %s.productos p ON p.codigo = l.producto
+                             WHERE l.cod = btrim(codigo_sorteo, ' ')
+                               AND extract(hour FROM ahora) * 100 + extract(minute FROM ahora)
+                                   < CAST(replace(l.lim COLLATE "C", ':', '') AS integer))
+                THEN 0 ELSE 1 END
+$f$;
+)sql";
+
+// PostgreSQL: the bank's messages as a desk reads them (see scopeBankMessages in contract.cpp):
+// the table keeps its rows under another name and MENSAJES_BANCA is a view in front of it that
+// shows a desk only its own agency's messages, none to a session not fully logged in, and all
+// to the house. Writes go through the view to the table.
+constexpr const char* kBankMessagesPostgres = R"sql(
+DO $d$ BEGIN
+    IF EXISTS (SELECT 1 FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace
+               WHERE n.nspname = current_schema() AND c.relname = 'mensajes_banca' AND c.relkind = 'r') THEN
+        ALTER TABLE mensajes_banca RENAME TO mensajes_banca_todos;
+    END IF;
+END $d$;
+CREATE OR REPLACE VIEW MENSAJES_BANCA AS
+    SELECT b.NUMERO_MENSAJE, b.FECHA_MENSAJE, b.MENSAJE FROM mensajes_banca_todos b
+    WHERE zentavo.agencia_sesion() IS NULL OR EXISTS (SELECT 1 FROM MENSAJES_BANCA_CONTROL c
+        WHERE c.NUMERO_MENSAJE = b.NUMERO_MENSAJE AND c.CODIGO_VENDEDOR = zentavo.agencia_sesion());
+COMMENT ON COLUMN MENSAJES_BANCA.NUMERO_MENSAJE IS 'NUMERO_MENSAJE';
+COMMENT ON COLUMN MENSAJES_BANCA.FECHA_MENSAJE IS 'FECHA_MENSAJE';
+COMMENT ON COLUMN MENSAJES_BANCA.MENSAJE IS 'MENSAJE';
+)sql";
+
+std::string salesFunctionsPostgres(const std::string& schema) {
+    std::string text = kSalesFunctionsPostgres;
+    for (auto at = text.find("%s"); at != std::string::npos; at = text.find("%s", at + schema.size()))
+        text.replace(at, 2, schema);
+    return text;
+}
 
 void preparePostgres(store::Connection& db) { db.exec(kPostgresShared); }
 
@@ -307,6 +373,9 @@ std::string postgresDdl(std::string_view sqlite) {
     }
     static const std::pair<std::regex, const char*> rewrites[] = {
         {std::regex(R"(PRAGMA[^;]*;)"), ""},
+        // a message's number is handed out by the table, as SQLite's INTEGER PRIMARY KEY does
+        {std::regex(R"(\bNUMERO_MENSAJE INTEGER PRIMARY KEY\b)"),
+         "NUMERO_MENSAJE bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY"},
         {std::regex(R"(\bTEXT COLLATE SQLSERVER\b)"), "zentavo.sqltext"},
         {std::regex(R"(\bINTEGER\b)"), "bigint"},
         {std::regex(R"(\bREAL\b)"), "double precision"},
@@ -328,6 +397,8 @@ BEGIN
                                ORDER BY ordinal_position) AS body
              FROM information_schema.columns
              WHERE table_schema = current_schema() AND domain_schema = 'zentavo' AND domain_name = 'sqltext'
+               AND table_name IN (SELECT table_name FROM information_schema.tables
+                                  WHERE table_schema = current_schema() AND table_type = 'BASE TABLE')
              GROUP BY table_name
     LOOP
         EXECUTE format('CREATE OR REPLACE FUNCTION %I() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN %s RETURN NEW; END $f$',
@@ -394,8 +465,10 @@ void createSalesSchema(store::Connection& db) {
     const std::string ddl = postgresDdl(kSalesSchema);
     db.exec(ddl);
     db.exec(kSalesTriggersPostgres);
+    db.exec(kBankMessagesPostgres);
     keepTextsWithoutTrailingBlanks(db);
     recordDeclaredNames(db, ddl);
+    db.exec(salesFunctionsPostgres(store::postgresSchema(db.database())));
 }
 
 void createAccountingSchema(store::Connection& db) {

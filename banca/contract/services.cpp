@@ -115,11 +115,13 @@ int cashControl(CallContext& ctx, std::span<const Param> params) {
 
 } // namespace
 
-void payTicket(store::Connection& db, const DateTime& now, const Operator& op, const std::string& user, std::int64_t ticket,
-               const std::string& fecha, const std::string& payingDesk) {
+namespace {
+void payOnce(store::Connection& db, const DateTime& now, const Operator& op, const std::string& user, std::int64_t ticket,
+             const std::string& fecha, const std::string& payingDesk) {
     const std::string name = "Ticket " + std::to_string(ticket);
 
     Transaction tx(db);
+    lockTicket(db, user, ticket);
     Stmt s(db, "SELECT FECHA_JUGADA, STATUS_TICKET, SUM(MONTO_PREMIO) FROM JUGADAS WHERE CODIGO_USUARIO = ? "
                "AND NUMERO_TICKET = ? GROUP BY FECHA_JUGADA, STATUS_TICKET");
     s.bindAll(user, ticket);
@@ -142,6 +144,12 @@ void payTicket(store::Connection& db, const DateTime& now, const Operator& op, c
         .bindAll(sello(now), payingDesk, op.usuario, op.maquina, horaCompleta(now), fechaAmd(now), user, ticket)
         .run();
     tx.commit();
+}
+} // namespace
+
+void payTicket(store::Connection& db, const DateTime& now, const Operator& op, const std::string& user, std::int64_t ticket,
+               const std::string& fecha, const std::string& payingDesk) {
+    retriedOnConflict(db, [&] { payOnce(db, now, op, user, ticket, fecha, payingDesk); });
 }
 
 void addServiceProcedures(Registry& registry) {

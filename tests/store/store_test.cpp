@@ -293,11 +293,11 @@ TEST_F(PostgresStore, TextsWrittenInTheStatementLoseTheirTrailingBlanks) {
 
 TEST_F(PostgresStore, ADeskDeletesOnlyItsOwnAgencysMessages) {
     db_->exec("INSERT INTO MENSAJES_VENDEDORES VALUES (1, '000101', '20250801', 'uno'), (2, '000202', '20250801', 'dos')");
-    db_->setSessionValue("zentavo.agencia", "000101");
+    db_->setSessionValue("zentavo.agencia", contract::sessionAgencyValue("000101"));
     auto del = db_->prepare("DELETE FROM MENSAJES_VENDEDORES WHERE NUMERO_MENSAJE IN (1, 2)");
     del->run();
     EXPECT_EQ(del->changes(), 1);
-    db_->setSessionValue("zentavo.agencia", "");
+    db_->setSessionValue("zentavo.agencia", contract::sessionAgencyValue(std::nullopt));
     auto left = db_->prepare("SELECT CODIGO_VENDEDOR FROM MENSAJES_VENDEDORES");
     ASSERT_TRUE(left->step());
     EXPECT_EQ(left->text(0), "000202");
@@ -305,7 +305,7 @@ TEST_F(PostgresStore, ADeskDeletesOnlyItsOwnAgencysMessages) {
 }
 
 TEST_F(PostgresStore, ALostConnectionIsMadeAgainWithItsSession) {
-    db_->setSessionValue("zentavo.agencia", "000101");
+    db_->setSessionValue("zentavo.agencia", contract::sessionAgencyValue("000101"));
     db_->exec("INSERT INTO vendedores (codigo_vendedor, nombre) VALUES ('000101', 'Agencia')");
     auto byCode = [&] {
         auto st = db_->prepare("SELECT count(*) FROM vendedores WHERE codigo_vendedor = ?");
