@@ -643,6 +643,44 @@ TEST_P(ContractTest, TerminalFunctions) {
     EXPECT_EQ(house.run("SELECT dbo.FunDesactivar('000202') AS v").integer(0, 0, "v"), 1);
 }
 
+// The house's operations, on either store.
+TEST_P(ContractTest, HouseOperations) {
+    Admin& house = server.admin();
+    house.applyHouseSetting("room.1", "900");
+    house.applyHouseSetting("payout.1", "35");
+    EXPECT_THROW(house.applyHouseSetting("room.99", "1"), SqlError);
+    EXPECT_THROW(house.setVendorStatus("999999", 2), SqlError);
+    house.setClockSetting("offset 60");
+    EXPECT_EQ(house.clockSetting(), "offset 60");
+    const auto ticket = newTicket(*desk);
+    EXPECT_DOUBLE_EQ(validate(*desk, ticket, {record(kLotto16, "30", 1000)}, 1000).number(0, 0, "TOTVENTA"), 900);
+    house.writePlay({"20260310", "1000", demo::kUser2, 9001, 1, "LA16", "31", "", 40, 0, 0, 1, ""});
+    const ResultSet day = house.listTickets("20260310", demo::kAgency);
+    std::map<std::int64_t, double> sold;
+    for (const auto& row : day.rows) sold[std::get<std::int64_t>(row.at(1))] = std::get<double>(row.at(5));
+    EXPECT_EQ(sold.count(ticket), 0u) << "the partial ticket was not recorded";
+    EXPECT_DOUBLE_EQ(sold[9001], 40);
+    try {
+        house.postClosedResult("20260310", "LA16", {"30"}, at(2026, 3, 10, 10, 0));
+        ADD_FAILURE() << "posted before its draw closed";
+    } catch (const SqlError& e) {
+        EXPECT_EQ(e.number, kResultBeforeClosing);
+    }
+    EXPECT_EQ(house.postClosedResult("20260310", "LA16", {"31"}, at(2026, 3, 10, 16, 0)).codes.at(0).first, "31");
+    EXPECT_DOUBLE_EQ(std::get<double>(house.select("SELECT MONTO_PREMIO FROM JUGADAS WHERE NUMERO_TICKET = 9001")
+                                          .rows.at(0).at(0)),
+                     1400) << "35 times the stake";
+    house.setUserPassword(demo::kUser2, "nueva");
+    house.resetMachineBinding(demo::kUser1);
+    Terminal t(server, false);
+    auto login = [&](const char* user, const char* password) {
+        return t.call("RULET_CONTROL_LOGIN_TAQUILLA_250801", {std::int64_t{1}, user, password, "SERIAL-X", "25.08.03"});
+    };
+    EXPECT_EQ(login(demo::kUser2, "NUEVA").integer(0, 0, "CLAVE"), 1);
+    EXPECT_EQ(login(demo::kUser2, demo::kPassword2).integer(0, 0, "CLAVE"), 0);
+    EXPECT_EQ(login(demo::kUser1, demo::kPassword1).integer(0, 0, "SWSERIAl"), 0) << "unbound";
+}
+
 // Eight desks' connections at once, as several front ends serve them: each sells on the same
 // numbers (in another order every other desk), cancels every third of its tickets, and all try
 // to pay one winning ticket and to cancel one sold ticket. The books then hold every invariant.
