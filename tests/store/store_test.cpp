@@ -304,6 +304,36 @@ TEST_F(PostgresStore, ADeskDeletesOnlyItsOwnAgencysMessages) {
     EXPECT_FALSE(left->step());
 }
 
+// A schema made before the bank's messages were a view numbered by their table is brought up
+// to date by the next init: its rows kept, the next number after the highest.
+TEST_F(PostgresStore, InitAgainUpgradesTheBankMessages) {
+    db_->exec("DROP VIEW MENSAJES_BANCA; ALTER TABLE mensajes_banca_todos RENAME TO mensajes_banca; "
+              "ALTER TABLE mensajes_banca ALTER COLUMN numero_mensaje DROP IDENTITY; "
+              "INSERT INTO mensajes_banca VALUES (7, '10/03/2026 09:00:00', 'VIEJO'); "
+              "INSERT INTO vendedores (codigo_vendedor, nombre) VALUES ('000101', 'Agencia')");
+    contract::createSalesSchema(*db_);
+    contract::createSalesSchema(*db_);
+    contract::Admin house(open(where_, "RULET"));
+    EXPECT_EQ(house.sendMessage("NUEVO", "000101", DateTime{2026, 3, 10, 10, 0, 0, 0}), 8);
+    db_->setSessionValue("zentavo.agencia", contract::sessionAgencyValue("000101"));
+    auto seen = db_->prepare("SELECT MENSAJE FROM MENSAJES_BANCA ORDER BY NUMERO_MENSAJE");
+    ASSERT_TRUE(seen->step());
+    EXPECT_EQ(seen->text(0), "NUEVO") << "a desk reads only its agency's";
+    EXPECT_FALSE(seen->step());
+}
+
+// The scope a session's value gives agencia_sesion(): the house, a desk's agency, or none.
+TEST_F(PostgresStore, SessionAgencyValues) {
+    const std::pair<std::optional<std::string>, const char*> cases[] = {
+        {std::nullopt, "NULL"}, {std::string("000101"), "000101"}, {std::string(), ""}, {std::string("-"), "-"}};
+    for (const auto& [agency, expected] : cases) {
+        db_->setSessionValue("zentavo.agencia", contract::sessionAgencyValue(agency));
+        auto st = db_->prepare("SELECT agencia_sesion()");
+        ASSERT_TRUE(st->step());
+        EXPECT_EQ(st->isNull(0) ? std::string("NULL") : st->text(0), expected) << expected;
+    }
+}
+
 TEST_F(PostgresStore, ALostConnectionIsMadeAgainWithItsSession) {
     db_->setSessionValue("zentavo.agencia", contract::sessionAgencyValue("000101"));
     db_->exec("INSERT INTO vendedores (codigo_vendedor, nombre) VALUES ('000101', 'Agencia')");
