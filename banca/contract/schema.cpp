@@ -294,7 +294,7 @@ $f$;
 // the schema). Same answers and types as the SQLite functions of functions.cpp; cierre_en
 // takes the server clock, which lives in the front end, as its first value.
 constexpr const char* kSalesFunctionsPostgres = R"sql(
-CREATE OR REPLACE FUNCTION %s.newnumanimal(conjunto_animal bigint, codigo_animal zentavo.sqltext) RETURNS bigint
+CREATE OR REPLACE FUNCTION %s.newnumanimal(conjunto_animal bigint, codigo_animal text) RETURNS bigint
 LANGUAGE sql STABLE AS $f$
     SELECT CASE WHEN conjunto_animal IS NULL OR codigo_animal IS NULL THEN 0
         ELSE COALESCE((SELECT a.numero FROM %s.animales a WHERE a.grupo = conjunto_animal AND a.codigo = btrim(codigo_animal, ' ')),
@@ -306,10 +306,10 @@ LANGUAGE sql STABLE AS $f$
             ELSE COALESCE(substring(btrim(codigo_animal, ' ') COLLATE "C" FROM '^-?[0-9]{1,9}')::bigint, 0) END)
     END
 $f$;
-CREATE OR REPLACE FUNCTION %s.funnumlot(codigo_sorteo zentavo.sqltext) RETURNS bigint LANGUAGE sql STABLE AS $f$
+CREATE OR REPLACE FUNCTION %s.funnumlot(codigo_sorteo text) RETURNS bigint LANGUAGE sql STABLE AS $f$
     SELECT COALESCE((SELECT l.numl FROM %s.loterias l WHERE l.cod = btrim(codigo_sorteo, ' ')), 0)
 $f$;
-CREATE OR REPLACE FUNCTION %s.fundesactivar(codigo_agencia zentavo.sqltext) RETURNS bigint LANGUAGE sql STABLE AS $f$
+CREATE OR REPLACE FUNCTION %s.fundesactivar(codigo_agencia text) RETURNS bigint LANGUAGE sql STABLE AS $f$
     SELECT COALESCE((SELECT v.desactivado FROM %s.vendedores v WHERE v.codigo_vendedor = btrim(codigo_agencia, ' ')), 0)
 $f$;
 CREATE OR REPLACE FUNCTION %s.len(t text) RETURNS bigint LANGUAGE sql IMMUTABLE AS $f$
@@ -318,7 +318,7 @@ $f$;
 CREATE OR REPLACE FUNCTION %s.len(n bigint) RETURNS bigint LANGUAGE sql IMMUTABLE AS $f$
     SELECT length(n::text)::bigint
 $f$;
-CREATE OR REPLACE FUNCTION %s.cierre_en(ahora timestamp, codigo_sorteo zentavo.sqltext) RETURNS integer LANGUAGE sql STABLE AS $f$
+CREATE OR REPLACE FUNCTION %s.cierre_en(ahora timestamp, codigo_sorteo text) RETURNS integer LANGUAGE sql STABLE AS $f$
     SELECT CASE WHEN EXISTS (SELECT 1 FROM %s.loterias l JOIN %s.productos p ON p.codigo = l.producto
                              WHERE l.cod = btrim(codigo_sorteo, ' ')
                                AND extract(hour FROM ahora) * 100 + extract(minute FROM ahora)
