@@ -142,8 +142,6 @@ int validate(CallContext& ctx, std::span<const Param> params) {
         const std::int64_t issued = scalarInt(db, 0, "SELECT ultimo FROM numeracion_tickets WHERE codigo_vendedor = ?", agency);
         if (ticket <= 0 || ticket > issued)
             throw SqlError(50036, "Ticket number " + std::to_string(ticket) + " was not issued to agency " + agency + ".");
-        if (scalarInt(db, 0, "SELECT 1 FROM JUGADAS WHERE CODIGO_VENDEDOR = ? AND NUMERO_TICKET = ?", agency, ticket))
-            throw SqlError(50037, "Ticket " + std::to_string(ticket) + " is already recorded.");
 
         std::vector<bool> eligible(plays.size());
         for (std::size_t i = 0; i < plays.size(); ++i) {
@@ -153,6 +151,10 @@ int validate(CallContext& ctx, std::span<const Param> params) {
             eligible[i] = p.pedido > 0 && !drawClosed(p.draw, now) && !posted;
         }
         lockRooms(db, fecha, plays, eligible);
+        // After the rooms' locks: the same ticket sent again through another front end while the
+        // first was recording it waits for that one here, and then finds it recorded.
+        if (scalarInt(db, 0, "SELECT 1 FROM JUGADAS WHERE CODIGO_VENDEDOR = ? AND NUMERO_TICKET = ?", agency, ticket))
+            throw SqlError(50037, "Ticket " + std::to_string(ticket) + " is already recorded.");
         Stmt sold(db, "SELECT VENDIDO FROM cupos WHERE FECHA = ? AND CODIGO_LOTERIA = ? AND NUMERO = ?");
         std::map<std::pair<std::string, std::string>, double> taken; // room used by earlier plays of this ticket
         double sum = 0;

@@ -693,6 +693,8 @@ TEST_P(ContractConcurrency, DesksSellingCancellingAndPayingAtOnceKeepTheBooks) {
     const auto doomed = newTicket(*desk);
     ASSERT_DOUBLE_EQ(validate(*desk, doomed, {record(kLotto16, "21", 500)}, 500).number(0, 0, "TOTVENTA"), 500);
 
+    const auto resent = newTicket(*desk); // sent by every connection of its desk at once
+
     std::vector<std::unique_ptr<Terminal>> desks;
     for (int i = 0; i < 8; ++i) {
         const bool first = i % 2 == 0;
@@ -701,7 +703,7 @@ TEST_P(ContractConcurrency, DesksSellingCancellingAndPayingAtOnceKeepTheBooks) {
     }
     std::mutex mutex;
     std::vector<std::int64_t> numbers;
-    std::atomic<int> payments{0};
+    std::atomic<int> payments{0}, recordings{0};
     std::vector<std::thread> threads;
     for (int i = 0; i < 8; ++i) {
         threads.emplace_back([&, i] {
@@ -717,6 +719,15 @@ TEST_P(ContractConcurrency, DesksSellingCancellingAndPayingAtOnceKeepTheBooks) {
                 if (user == demo::kUser1) t.call("MA_TAQ_ANULAR_0904", {user, doomed});
             } catch (const SqlError& e) {
                 ADD_FAILURE() << e.what();
+            }
+            try {
+                if (user == demo::kUser1) {
+                    t.call("RULET_TAQ_VALIDA_JUGADAS_250801", {user, resent, std::int64_t{7}, std::int64_t{1}, 100.0,
+                                                               record(5, "09", 100)});
+                    ++recordings;
+                }
+            } catch (const SqlError& e) {
+                EXPECT_EQ(e.number, 50037) << e.what();
             }
             std::vector<std::string> plays = {record(kLotto16, "17", 250), record(kLotto12, "17", 100)};
             if (i % 2) std::swap(plays[0], plays[1]);
@@ -740,6 +751,7 @@ TEST_P(ContractConcurrency, DesksSellingCancellingAndPayingAtOnceKeepTheBooks) {
     for (auto& t : threads) t.join();
 
     EXPECT_EQ(payments.load(), 1) << "a ticket is paid once";
+    EXPECT_EQ(recordings.load(), 1) << "a ticket is recorded once";
     EXPECT_EQ(statusOf(winner), "3");
     EXPECT_EQ(statusOf(doomed), "1");
     EXPECT_EQ(std::set<std::int64_t>(numbers.begin(), numbers.end()).size(), numbers.size()) << "numbers never repeat";
