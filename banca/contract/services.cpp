@@ -96,8 +96,8 @@ int cashControl(CallContext& ctx, std::span<const Param> params) {
     // A cancelled ticket sells nothing and owes no prize.
     ctx.emit(query(db,
                    "SELECT FECHA_JUGADA AS fecha, NUMERO_TICKET AS TICKET, STATUS_TICKET AS STATUS, "
-                   "CASE WHEN STATUS_TICKET = 1 THEN 0 ELSE SUM(MONTO_JUGADO) END AS Jugada, "
-                   "CASE WHEN STATUS_TICKET = 1 THEN 0 ELSE SUM(MONTO_PREMIO) END AS premio, "
+                   "CASE WHEN STATUS_TICKET = 1 THEN 0.0 ELSE SUM(MONTO_JUGADO) END AS Jugada, "
+                   "CASE WHEN STATUS_TICKET = 1 THEN 0.0 ELSE SUM(MONTO_PREMIO) END AS premio, "
                    "CASE WHEN STATUS_TICKET = 3 THEN MAX(FECHA_HORA_PAGO) ELSE '' END AS fpago, "
                    "CASE WHEN STATUS_TICKET = 3 THEN MAX(CAJA_PAGO) ELSE '' END AS cajapago FROM JUGADAS "
                    "WHERE CODIGO_USUARIO = ? AND FECHA_JUGADA >= ? AND FECHA_JUGADA <= ? "

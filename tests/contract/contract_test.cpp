@@ -775,6 +775,76 @@ INSTANTIATE_TEST_SUITE_P(Stores, ContractConcurrency, ::testing::ValuesIn(kBothS
 
 INSTANTIATE_TEST_SUITE_P(Stores, ContractTest, ::testing::ValuesIn(kBothStores), storeParamName);
 
+// The same calls on the same books answer with the same result sets on both stores: column
+// names as spelled, value types (integer, float, text, date) and values.
+TEST(BothStores, AnswerTheSameSets) {
+    Server sqlite{at(2026, 3, 10, 10, 0), StoreKind::Sqlite};
+    Server postgres{at(2026, 3, 10, 10, 0), StoreKind::Postgres};
+    if (!postgres.available()) GTEST_SKIP() << "PostgreSQL is not installed (Debian package postgresql): not tested here";
+    auto render = [](const Answer& a) {
+        std::vector<std::string> lines;
+        for (const auto& rs : a.sets) {
+            std::string head = "columns:";
+            for (const auto& c : rs.columns) head += " " + c.name;
+            lines.push_back(head);
+            for (const auto& row : rs.rows) {
+                std::string line;
+                for (const auto& v : row) {
+                    if (auto i = std::get_if<std::int64_t>(&v)) line += "int " + std::to_string(*i);
+                    else if (auto d = std::get_if<double>(&v)) line += "float " + std::to_string(*d);
+                    else if (auto t = std::get_if<std::string>(&v)) line += "text '" + *t + "'";
+                    else if (std::holds_alternative<DateTime>(v)) line += "date";
+                    else line += "NULL";
+                    line += " | ";
+                }
+                lines.push_back(line);
+            }
+        }
+        return lines;
+    };
+    struct Call {
+        const char* procedure;
+        std::vector<Value> values;
+    };
+    const std::int64_t paid = 9; // desk 01's paid winner of 9 March (demo history)
+    const std::vector<Call> calls = {
+        {"RULET_TAQ_CARGA_TABLAS01_250801", {kUser, "25.08.03"}},
+        {"RULET_TAQ_CARGA_TABLAS02_250801", {kUser}},
+        {"RUL_PING_TIEMPO", {}},
+        {"AS_CONSULTAR_MENSAJES_BANCA", {demo::kAgency}},
+        {"RULETAS_SELECT_TICKETS", {"20260309", kUser}},
+        {"RULETAS_lista_cuadre", {kUser, "20260301", "20260310"}},
+        {"RULETAS_SELECT_TICKET_0426", {"20260309", kUser, "01", paid}},
+        {"MA_CHEQUEA_LOTERIAS_SIN_PREMIAR", {kUser, paid, "20260309"}},
+        {"A00_tickets_250801", {"20260309", kUser, paid}},
+        {"SP_TAQ01_TICKET_DIGITAL", {kUser}},
+        {"RULET_TAQ_VALIDA_JUGADAS_250801", {kUser, std::int64_t{1}, std::int64_t{1}, std::int64_t{1}, 10.0, record(3, "07", 10)}},
+        {"RULET_CONTROL_LOGIN_TAQUILLA_250801", {std::int64_t{1}, kUser, demo::kPassword1, demo::kDiskSerial1, "25.08.03"}},
+    };
+    auto lite = loggedIn(sqlite, kUser, demo::kPassword1, demo::kDiskSerial1);
+    auto pg = loggedIn(postgres, kUser, demo::kPassword1, demo::kDiskSerial1);
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.procedure);
+        std::vector<std::string> a, b;
+        try {
+            a = render(lite->call(c.procedure, c.values));
+        } catch (const SqlError& e) {
+            a = {"error " + std::to_string(e.number)};
+        }
+        try {
+            b = render(pg->call(c.procedure, c.values));
+        } catch (const SqlError& e) {
+            b = {"error " + std::to_string(e.number)};
+        }
+        EXPECT_EQ(b, a);
+    }
+    lite->use(kAccountingDatabase);
+    pg->use(kAccountingDatabase);
+    const std::vector<Value> books = {"202603", demo::kAgency, std::int64_t{1}};
+    EXPECT_EQ(render(pg->call("TALVO_CONTABILIDAD_ML_RULETAS_210728", books)),
+              render(lite->call("TALVO_CONTABILIDAD_ML_RULETAS_210728", books)));
+}
+
 TEST(Password, Pbkdf2Sha256KnownVectorAndStoredHashes) {
     // RFC 7914, section 11: PBKDF2-HMAC-SHA256("passwd", "salt", 1, 64).
     const auto key = pbkdf2Sha256("passwd", "salt", 1, 64);
