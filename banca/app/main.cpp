@@ -1,7 +1,7 @@
 // zentavo-banca: serves the central database over SQL Server's protocol, or runs a house command.
 //
-// House commands work on the database files directly (SQLite, write transactions), so they
-// are safe while a server runs. The server clock is one of them: the setting is stored in the
+// House commands work on the store directly (the SQLite files or PostgreSQL, write
+// transactions), so they are safe while a server runs. The server clock is one of them: the setting is stored in the
 // sales database and the running server applies it within a second.
 #include "banca/contract/contract.h"
 #include "banca/engine/storage.h"
@@ -151,13 +151,33 @@ int copyCommand(const app::Options& o) {
     return 0;
 }
 
-// Everything but init and copy still works on the SQLite files only.
-void refusePostgresForNow(const app::Options& o) {
-    const store::StoreLocation where = store::StoreLocation::parse(app::chosenStore(o), o.dataDir);
-    if (where.dialect == store::Dialect::Postgres)
-        throw std::runtime_error("the PostgreSQL store is not complete yet: `zentavo-banca init --store ...` creates "
-                                 "its databases, but serving and the house commands work on the SQLite files only "
-                                 "(leave out --store and [server] store)");
+store::StoreLocation chosenLocation(const app::Options& o) {
+    return store::StoreLocation::parse(app::chosenStore(o), o.dataDir);
+}
+
+// The sales and accounting databases of a PostgreSQL store, before anything is served or
+// changed: the database answers and init has made both.
+void verifyPostgresStore(const store::StoreLocation& where, const std::string& database) {
+    for (const auto& name : {database, std::string(contract::kAccountingDatabase)}) {
+        try {
+            store::open(where, name);
+        } catch (const SqlError& e) {
+            const std::string why = e.what();
+            if (why.find("there is no schema") == std::string::npos) throw; // not reachable: the driver says why
+            throw std::runtime_error(why + "\nCreate the databases first: zentavo-banca init --store <connection "
+                                           "string> (--demo init for the demo data)");
+        }
+    }
+}
+
+// The house's connection to the sales database.
+std::unique_ptr<contract::Admin> houseAdmin(const app::Options& o, const store::StoreLocation& where,
+                                            const std::string& database) {
+    if (where.dialect == store::Dialect::Postgres) {
+        verifyPostgresStore(where, database);
+        return std::make_unique<contract::Admin>(store::open(where, database));
+    }
+    return std::make_unique<contract::Admin>(salesPath(o, database));
 }
 
 int houseCommand(const app::Options& o, const std::string& database) {
@@ -167,14 +187,19 @@ int houseCommand(const app::Options& o, const std::string& database) {
     };
     if (c[0] == "init") return initCommand(o, database);
     if (c[0] == "copy") return copyCommand(o);
-    refusePostgresForNow(o);
+    const store::StoreLocation where = chosenLocation(o);
+    if (where.dialect == store::Dialect::Postgres && (c[0] == "check" || c[0] == "backup"))
+        throw std::runtime_error(c[0] + " works on the SQLite files of the data folder; a PostgreSQL store is checked "
+                                        "and backed up with PostgreSQL's own tools (pg_dump, pg_basebackup, "
+                                        "pg_amcheck)");
     if (c[0] == "check") return checkCommand(o);
     if (c[0] == "backup") {
         need(2);
         return backupCommand(o, c[1]);
     }
-    refuseEmptyDatabase(salesPath(o, database));
-    contract::Admin admin(salesPath(o, database));
+    if (where.dialect == store::Dialect::Sqlite) refuseEmptyDatabase(salesPath(o, database));
+    const auto house = houseAdmin(o, where, database);
+    contract::Admin& admin = *house;
     const std::string& what = c[0];
     if (what == "result") {
         // A result before its draw has closed at the server clock is refused unless forced:
@@ -269,12 +294,16 @@ void prepareStorage(const app::Options& o, const std::string& database) {
 
 int serve(const app::Options& o, const app::Settings& settings) {
     const std::string database = settings.contract.salesDatabase;
-    refusePostgresForNow(o);
-    prepareStorage(o, database);
-    contract::Admin house(salesPath(o, database));
+    const store::StoreLocation where = chosenLocation(o);
+    // PostgreSQL: the databases are made by init (--demo init for the demo data), not here.
+    if (where.dialect == store::Dialect::Sqlite) prepareStorage(o, database);
+    const auto houseConnection = houseAdmin(o, where, database);
+    contract::Admin& house = *houseConnection;
     for (const auto& [key, value] : settings.house) house.applyHouseSetting(key, value);
 
-    auto engine = std::make_shared<Engine>(settings.engine, std::make_shared<Registry>());
+    EngineConfig engineConfig = settings.engine;
+    engineConfig.store = where;
+    auto engine = std::make_shared<Engine>(engineConfig, std::make_shared<Registry>());
     contract::installContract(*engine, settings.contract);
     std::string clockSetting = house.clockSetting();
     contract::applyClockSetting(engine->clock(), clockSetting);
@@ -295,6 +324,7 @@ int serve(const app::Options& o, const app::Settings& settings) {
     server.start();
     std::printf("zentavo-banca listening on %s port %u, database %s\n", o.listen.c_str(), server.port(),
                 database.c_str());
+    if (where.dialect == store::Dialect::Postgres) std::printf("store: %s\n", where.describe().c_str());
     if (config.tls.enabled())
         std::printf("TLS certificate %s%s\n", config.tls.certificateFile.c_str(),
                     config.tls.required ? " (every client must encrypt)" : "");

@@ -217,7 +217,7 @@ Serve:
     --port N              TCP port (default 1433; 0 = any free port, printed)
     --data DIR            folder of the database files (default ./banca-data)
     --store STORE         sqlite (the files of --data, the default) or a PostgreSQL connection string
-                          (postgresql://...; also [server] store); PostgreSQL serves nothing yet: only init, copy
+                          (postgresql://...; also [server] store) whose databases init has made
     --demo                create or reuse the demo database %s and a self-signed TLS pair in DIR
     --config FILE         settings: [logins] [master] [lockout] [limits] [house] [server] [tls] (see README)
     -v, --verbose         more log lines (repeat for more)
@@ -226,7 +226,7 @@ Serve:
     -h, --help            this text
     --version             the program's name and version
 
-House commands (on the database files; safe while the server runs):
+House commands (on the store --store or [server] store names; safe while the server runs):
   zentavo-banca [--data DIR] [--demo] init [--store STORE]     create the sales and accounting databases
                                                               (or bring their tables up to date; --demo:
                                                               with the demo data)
@@ -241,8 +241,9 @@ House commands (on the database files; safe while the server runs):
   zentavo-banca [--data DIR] unbind USER                        forget a user's machine binding
   zentavo-banca [--data DIR] password USER PASSWORD             set a desk user's password
   zentavo-banca [--data DIR] tickets YYYYMMDD [AGENCY]          list a day's tickets
-  zentavo-banca [--data DIR] check                              full integrity check of every database
-  zentavo-banca [--data DIR] backup DEST                        copy every database into the new folder DEST
+  zentavo-banca [--data DIR] check                              full integrity check of every database file
+  zentavo-banca [--data DIR] backup DEST                        copy every database file into the new folder DEST
+                                              (check and backup: SQLite files; PostgreSQL: pg_dump)
 
 Demo values (--demo):
   database %s; terminals' login %s / %s; admin login %s / %s

@@ -206,14 +206,24 @@ Operator operatorOf(CallContext& ctx) {
 
 namespace {
 constexpr const char* kDrawSelect =
-    "SELECT l.numl, l.cod, l.des, l.producto, p.grupo, l.gra, "
-    "CAST(replace(l.lim, ':', '') AS INTEGER), p.pago, p.cupo "
+    "SELECT l.numl, l.cod, l.des, l.producto, p.grupo, l.gra, l.lim, p.pago, p.cupo "
     "FROM loterias l JOIN productos p ON p.codigo = l.producto ";
+
+// The closing time HH:MM as the number HHMM (the digits before anything else, as a cast reads them).
+int closingTime(const std::string& lim) {
+    std::string digits;
+    for (char c : lim)
+        if (c != ':') digits += c;
+    int value = 0;
+    const std::string t = trim(digits);
+    std::from_chars(t.data(), t.data() + t.size(), value);
+    return value;
+}
 
 std::optional<Draw> readDraw(Stmt& s) {
     if (!s.step()) return std::nullopt;
     return Draw{static_cast<int>(s.integer(0)), s.text(1), s.text(2), static_cast<int>(s.integer(3)),
-                static_cast<int>(s.integer(4)), static_cast<int>(s.integer(5)), static_cast<int>(s.integer(6)),
+                static_cast<int>(s.integer(4)), static_cast<int>(s.integer(5)), closingTime(s.text(6)),
                 s.number(7), s.number(8)};
 }
 } // namespace
@@ -278,14 +288,29 @@ void TotalsChanges::add(const std::string& fecha, const std::string& usuario, st
 // Each row of acumULADOS is found by its key and rewritten from its own running figures: no
 // statement here reads the day's plays. Commission and participation follow from the new sold
 // and prizes as they always did; a row goes when its last standing play was cancelled.
+//
+// PostgreSQL: several front ends write at once, so each row is made when missing and locked
+// before it is read (in the order of the keys, the same in every transaction); SQLite's write
+// transaction already holds the whole database.
 void TotalsChanges::apply(store::Connection& db) const {
-    Stmt current(db, "SELECT MONTO_JUGADO, MONTO_PREMIO FROM acumULADOS WHERE FECHA_ACUMULADO = ? "
-                     "AND CODIGO_USUARIO = ? AND GRUPOLOT = ?");
+    const bool lockRows = db.dialect() == store::Dialect::Postgres;
+    Stmt current(db, lockRows ? "SELECT MONTO_JUGADO, MONTO_PREMIO FROM acumULADOS WHERE FECHA_ACUMULADO = ? "
+                                "AND CODIGO_USUARIO = ? AND GRUPOLOT = ? FOR UPDATE"
+                              : "SELECT MONTO_JUGADO, MONTO_PREMIO FROM acumULADOS WHERE FECHA_ACUMULADO = ? "
+                                "AND CODIGO_USUARIO = ? AND GRUPOLOT = ?");
+    std::optional<Stmt> make;
+    if (lockRows)
+        make.emplace(db, "INSERT INTO acumULADOS (FECHA_ACUMULADO, CODIGO_VENDEDOR, CODIGO_USUARIO, GRUPOLOT) "
+                         "VALUES (?, ?, ?, ?) ON CONFLICT DO NOTHING");
     Stmt rates(db, "SELECT comision, participacion FROM vendedores WHERE codigo_vendedor = ?");
     std::string ratedAgency;
     double commissionRate = 0, participationRate = 0;
     for (const auto& [key, change] : changes_) {
         const auto& [fecha, usuario, producto] = key;
+        if (make) {
+            make->bindAll(fecha, usuario.substr(0, 6), usuario, producto).run();
+            make->reset();
+        }
         current.bindAll(fecha, usuario, producto);
         const bool known = current.step();
         const double sold = (known ? current.number(0) : 0) + change.sold;
@@ -330,9 +355,16 @@ bool playsStanding(store::Connection& db, const std::string& fecha, const std::s
                      fecha, usuario, producto) != 0;
 }
 
-CancelOutcome cancelTicket(store::Connection& db, const DateTime& now, const Operator& op, const std::string& usuario,
-                           std::int64_t ticket) {
+void lockTicket(store::Connection& db, const std::string& usuario, std::int64_t ticket) {
+    if (db.dialect() != store::Dialect::Postgres) return;
+    Stmt(db, "SELECT 1 FROM JUGADAS WHERE CODIGO_USUARIO = ? AND NUMERO_TICKET = ? FOR UPDATE").bindAll(usuario, ticket).run();
+}
+
+namespace {
+CancelOutcome cancelOnce(store::Connection& db, const DateTime& now, const Operator& op, const std::string& usuario,
+                         std::int64_t ticket) {
     Transaction tx(db);
+    lockTicket(db, usuario, ticket);
     Stmt plays(db, "SELECT FECHA_JUGADA, STATUS_TICKET, CODIGO_LOTERIA, NUMERO, MONTO_JUGADO, MONTO_PREMIO, GRUPOLOT "
                    "FROM JUGADAS WHERE CODIGO_USUARIO = ? AND NUMERO_TICKET = ?");
     plays.bindAll(usuario, ticket);
@@ -366,8 +398,16 @@ CancelOutcome cancelTicket(store::Connection& db, const DateTime& now, const Ope
              "WHERE CODIGO_USUARIO = ? AND NUMERO_TICKET = ?")
         .bindAll(sello(now), op.usuario, op.maquina, horaCompleta(now), fechaAmd(now), usuario, ticket)
         .run();
-    Stmt giveBack(db, "UPDATE cupos SET VENDIDO = max(0, VENDIDO - ?) WHERE FECHA = ? AND CODIGO_LOTERIA = ? AND NUMERO = ?");
+    Stmt giveBack(db, db.dialect() == store::Dialect::Postgres
+                          ? "UPDATE cupos SET VENDIDO = GREATEST(0, VENDIDO - ?) WHERE FECHA = ? AND CODIGO_LOTERIA = ? "
+                            "AND NUMERO = ?"
+                          : "UPDATE cupos SET VENDIDO = max(0, VENDIDO - ?) WHERE FECHA = ? AND CODIGO_LOTERIA = ? "
+                            "AND NUMERO = ?");
     TotalsChanges totals;
+    // The rooms in the order a sale locks them (see lockRooms).
+    std::sort(rows.begin(), rows.end(), [](const Play& a, const Play& b) {
+        return std::pair(upper(a.loteria), upper(a.numero)) < std::pair(upper(b.loteria), upper(b.numero));
+    });
     for (const auto& p : rows) {
         giveBack.bindAll(p.monto, p.fecha, p.loteria, p.numero).run();
         giveBack.reset();
@@ -376,6 +416,12 @@ CancelOutcome cancelTicket(store::Connection& db, const DateTime& now, const Ope
     totals.apply(db);
     tx.commit();
     return CancelOutcome::Cancelled;
+}
+} // namespace
+
+CancelOutcome cancelTicket(store::Connection& db, const DateTime& now, const Operator& op, const std::string& usuario,
+                           std::int64_t ticket) {
+    return retriedOnConflict(db, [&] { return cancelOnce(db, now, op, usuario, ticket); });
 }
 
 namespace {
@@ -390,8 +436,9 @@ std::vector<std::string> tripleForms(std::int64_t n) {
 
 } // namespace
 
-PostedResult postDrawResult(store::Connection& db, const std::string& fecha, const std::string& loteria,
-                            const std::vector<std::string>& codes, const DateTime* closedAt) {
+namespace {
+PostedResult postOnce(store::Connection& db, const std::string& fecha, const std::string& loteria,
+                      const std::vector<std::string>& codes, const DateTime* closedAt) {
     Transaction tx(db);
     const auto draw = drawByCode(db, loteria);
     if (!draw) throw SqlError(50010, "Unknown draw " + loteria + ".");
@@ -433,23 +480,30 @@ PostedResult postDrawResult(store::Connection& db, const std::string& fecha, con
     else numbers = {canonical[0]};
     // A play with a sign wins only when its sign is the second code of the result.
     Stmt winners(db, draw->gra == kTriplesSet
-                         ? "SELECT rowid, MONTO_PREMIO FROM JUGADAS WHERE FECHA_JUGADA = ?1 AND CODIGO_LOTERIA = ?2 "
-                           "AND NUMERO = ?3"
-                         : "SELECT rowid, MONTO_PREMIO FROM JUGADAS WHERE FECHA_JUGADA = ?1 AND CODIGO_LOTERIA = ?2 "
-                           "AND NUMERO = ?3 AND (SIGNO = '' OR SIGNO = ?4)");
-    std::vector<std::pair<std::int64_t, double>> won; // rowid, prize before
+                         ? "SELECT CODIGO_VENDEDOR, NUMERO_TICKET, SECUENCIA_JUGADA, MONTO_PREMIO, MONTO_JUGADO FROM JUGADAS "
+                           "WHERE FECHA_JUGADA = ?1 AND CODIGO_LOTERIA = ?2 AND NUMERO = ?3"
+                         : "SELECT CODIGO_VENDEDOR, NUMERO_TICKET, SECUENCIA_JUGADA, MONTO_PREMIO, MONTO_JUGADO FROM JUGADAS "
+                           "WHERE FECHA_JUGADA = ?1 AND CODIGO_LOTERIA = ?2 AND NUMERO = ?3 AND (SIGNO = '' OR SIGNO = ?4)");
+    struct Won {
+        std::string agency;
+        std::int64_t ticket, sequence;
+        double before, stake;
+    };
+    std::vector<Won> won;
     for (const auto& number : numbers) {
         winners.bindAll(fecha, draw->cod, number);
         if (draw->gra != kTriplesSet) winners.bind(4, canonical[1]);
-        while (winners.step()) won.emplace_back(winners.integer(0), winners.number(1));
+        while (winners.step())
+            won.push_back({winners.text(0), winners.integer(1), winners.integer(2), winners.number(3), winners.number(4)});
         winners.reset();
     }
-    Stmt prize(db, "UPDATE JUGADAS SET MONTO_PREMIO = round(MONTO_JUGADO * ?, 2) WHERE rowid = ? "
+    Stmt prize(db, "UPDATE JUGADAS SET MONTO_PREMIO = ? WHERE CODIGO_VENDEDOR = ? AND NUMERO_TICKET = ? "
+                   "AND SECUENCIA_JUGADA = ? "
                    "RETURNING CODIGO_VENDEDOR, NUMERO_TICKET, CODIGO_USUARIO, GRUPOLOT, STATUS_TICKET, MONTO_PREMIO");
     std::set<std::pair<std::string, std::int64_t>> winningTickets;
     TotalsChanges totals;
-    for (const auto& [rowid, before] : won) {
-        prize.bindAll(draw->pago, rowid);
+    for (const auto& [agency, ticket, sequence, before, stake] : won) {
+        prize.bindAll(round2(stake * draw->pago), agency, ticket, sequence);
         if (prize.step()) {
             const double after = prize.number(5);
             if (after > 0) winningTickets.emplace(prize.text(0), prize.integer(1));
@@ -470,6 +524,12 @@ PostedResult postDrawResult(store::Connection& db, const std::string& fecha, con
     PostedResult posted{fecha, draw->cod, draw->descripcion, {}};
     for (std::size_t i = 0; i < codes.size(); ++i) posted.codes.emplace_back(canonical[i], names[i]);
     return posted;
+}
+} // namespace
+
+PostedResult postDrawResult(store::Connection& db, const std::string& fecha, const std::string& loteria,
+                            const std::vector<std::string>& codes, const DateTime* closedAt) {
+    return retriedOnConflict(db, [&] { return postOnce(db, fecha, loteria, codes, closedAt); });
 }
 
 } // namespace banca::contract

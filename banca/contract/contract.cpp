@@ -16,17 +16,31 @@ void SessionScopes::clear(sqlite3* db) {
     sessions_.erase(db);
 }
 
+// The scope of a client session: NULL (nullopt) for an admin session, the agency of a desk
+// whose login was fully accepted, "" (no agency's data) for a terminals' session before that.
+std::optional<std::string> sessionAgency(const SessionInfo& session) {
+    if (session.admin) return std::nullopt;
+    const auto& attributes = session.attributes;
+    const auto user = attributes.find(kAttrUser);
+    const auto agency = attributes.find(kAttrAgency);
+    if (user == attributes.end() || agency == attributes.end()) return std::string();
+    return agency->second;
+}
+
+// Unambiguous whatever the agency's code: an unset or empty value is the house's own session.
+std::string sessionAgencyValue(const std::optional<std::string>& agency) {
+    if (!agency) return "";
+    if (agency->empty()) return "-";
+    return "=" + *agency;
+}
+
 // Runs on the session's own thread (inside its statements), the only one that changes its
 // attributes.
 std::optional<std::string> SessionScopes::agency(sqlite3* db) const {
     std::lock_guard lock(mutex_);
     const auto it = sessions_.find(db);
-    if (it == sessions_.end() || it->second->admin) return std::nullopt;
-    const auto& attributes = it->second->attributes;
-    const auto user = attributes.find(kAttrUser);
-    const auto agency = attributes.find(kAttrAgency);
-    if (user == attributes.end() || agency == attributes.end()) return std::string();
-    return agency->second;
+    if (it == sessions_.end()) return std::nullopt;
+    return sessionAgency(*it->second);
 }
 
 namespace {
@@ -80,6 +94,11 @@ void installContract(Registry& registry, Clock& clock, const ContractSettings& s
         scopeBankMessages(db);
     });
     registry.addSessionSetup([scopes](sqlite3* db, SessionInfo& session) { scopes->attach(db, session); });
+    // PostgreSQL: agencia_sesion() reads the same scope from the session's value.
+    registry.setSessionValues([](const SessionInfo& session) {
+        return std::vector<std::pair<std::string, std::string>>{
+            {"zentavo.agencia", sessionAgencyValue(sessionAgency(session))}};
+    });
     addScalarFunctions(registry, clock);
     addLoginProcedures(registry, settings);
     addSaleProcedures(registry);

@@ -16,6 +16,19 @@ bool plainName(const std::string& name) {
     return true;
 }
 
+constexpr const char* kIdentitiesFollowTheRows = R"sql(
+DO $d$
+DECLARE c record;
+BEGIN
+    FOR c IN SELECT table_name, column_name FROM information_schema.columns
+             WHERE table_schema = current_schema() AND is_identity = 'YES'
+    LOOP
+        EXECUTE format('SELECT setval(pg_get_serial_sequence(%L, %L), COALESCE((SELECT max(%I) FROM %I), 0) + 1, false)',
+                       c.table_name, c.column_name, c.column_name, c.table_name);
+    END LOOP;
+END $d$;
+)sql";
+
 std::vector<std::string> tablesOf(store::Connection& db) {
     std::vector<std::string> tables;
     auto st = db.prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
@@ -88,6 +101,8 @@ std::vector<CopiedTable> copyDatabases(const std::string& dataDir, const store::
                                          std::to_string(rows) + " rows copied");
             copied.push_back(CopiedTable{target->database(), table, rows});
         }
+        // Numbers the tables hand out (a message's) go on from the highest copied, as on SQLite.
+        if (target->dialect() == store::Dialect::Postgres) target->exec(kIdentitiesFollowTheRows);
         target->commit();
         from->exec("ROLLBACK");
     }

@@ -109,6 +109,25 @@ private:
 // True while a play of the desk and product on that date is not cancelled.
 bool playsStanding(store::Connection& db, const std::string& fecha, const std::string& usuario, std::int64_t producto);
 
+// PostgreSQL: locks the rows of a desk's ticket until the transaction ends, so that two front
+// ends never pay or cancel it at once (SQLite's write transaction holds the whole database).
+void lockTicket(store::Connection& db, const std::string& usuario, std::int64_t ticket);
+
+// Runs a rule's write transaction; on PostgreSQL one chosen as a deadlock or serialisation
+// victim (1205) runs again from its start a few times, when it was the connection's own
+// transaction (inside a session's transaction the whole of it is lost: the error goes back).
+// The rules check what they are about to write, so a run again never writes twice.
+template <class F> decltype(auto) retriedOnConflict(store::Connection& db, F&& work) {
+    const bool retry = db.dialect() == store::Dialect::Postgres && !db.inTransaction();
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return work();
+        } catch (const SqlError& e) {
+            if (!retry || e.number != 1205 || attempt >= 5) throw;
+        }
+    }
+}
+
 enum class CancelOutcome { Cancelled, NotFound, AlreadyCancelled };
 // Cancels a ticket of the user code: status 1, stamp, room given back, totals corrected.
 // Refuses (SqlError) a paid ticket, a ticket of another day and one with a closed draw.
@@ -139,10 +158,16 @@ Operator operatorOf(CallContext& ctx);
 
 // ------------------------------------------------------------------ connection scope
 
-// The session each client connection belongs to, for the SQL function agencia_sesion() that
-// views and triggers use: NULL for the house (its own connections and admin sessions), the
-// agency of a desk whose login was fully accepted, and '' (no agency: nothing of any agency's
-// data) for a terminals' session that has not got that far.
+// The scope the SQL function agencia_sesion() gives views and triggers: NULL for the house
+// (its own connections and admin sessions), the agency of a desk whose login was fully
+// accepted, and '' (no agency: nothing of any agency's data) for a terminals' session that has
+// not got that far.
+std::optional<std::string> sessionAgency(const SessionInfo& session);
+// The same as the session value zentavo.agencia that agencia_sesion() reads on PostgreSQL:
+// "" for the house, "=" and the agency, "-" for no agency.
+std::string sessionAgencyValue(const std::optional<std::string>& agency);
+
+// SQLite: the session each client connection belongs to, for agencia_sesion().
 class SessionScopes {
 public:
     void attach(sqlite3* db, const SessionInfo& session); // db belongs to session until cleared

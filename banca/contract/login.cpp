@@ -114,13 +114,20 @@ int login(CallContext& ctx, std::span<const Param> params, const ContractSetting
         .bind(1, user)
         .run();
 
-    const std::string bound =
-        scalarText(db, "", "SELECT SERIAL FROM REGISTROS_USUARIOS WHERE CODIGO_USUARIO = ? ORDER BY rowid", user);
+    // The first binding written (the table has no key; PostgreSQL's row address stands in for
+    // SQLite's row number: its rows are only ever inserted and deleted).
+    const bool pg = db.dialect() == store::Dialect::Postgres;
+    const std::string bound = scalarText(db, "",
+                                         pg ? "SELECT SERIAL FROM REGISTROS_USUARIOS WHERE CODIGO_USUARIO = ? ORDER BY ctid"
+                                            : "SELECT SERIAL FROM REGISTROS_USUARIOS WHERE CODIGO_USUARIO = ? ORDER BY rowid",
+                                         user);
     if (!bound.empty()) {
         v.swSerial = sameText(bound, serial) ? 1 : 3;
         if (v.swSerial == 3) v.wSerial = bound;
     } else {
-        v.wUser = scalarText(db, "", "SELECT CODIGO_USUARIO FROM REGISTROS_USUARIOS WHERE SERIAL = ? ORDER BY rowid",
+        v.wUser = scalarText(db, "",
+                             pg ? "SELECT CODIGO_USUARIO FROM REGISTROS_USUARIOS WHERE SERIAL = ? ORDER BY ctid"
+                                : "SELECT CODIGO_USUARIO FROM REGISTROS_USUARIOS WHERE SERIAL = ? ORDER BY rowid",
                              serial);
         v.swSerial = v.wUser.empty() ? 0 : 2;
     }
@@ -177,13 +184,16 @@ int loadSettings(CallContext& ctx, std::span<const Param> params) {
     const std::string user = trim(a.text(1));
     requireOwnUser(ctx, user);
     store::Connection& db = ctx.connection();
-    auto desk = query(db,
-                      "SELECT u.caja AS CAJA, u.footer, u.margen, u.puerto AS PUERTO, u.controlefectivo, "
-                      "u.color1 AS COLOR1, u.vercaja AS VERCAJA, u.edocta AS EDOCTA, u.listaagotadas AS ListaAgotadas, "
-                      "u.controltab1 AS ControlTab1, u.modlot, min(u.dias_caducacion, p.dias_caducacion) AS "
-                      "Dias_Caducacion, u.comentario AS Comentario FROM usuarios_taquilla u, parametros p "
-                      "WHERE u.codigo_usuario = ?",
-                      user);
+    // least: the dialect's smaller of two values
+    static const auto deskSql = [](std::string_view least) {
+        return "SELECT u.caja AS CAJA, u.footer, u.margen, u.puerto AS PUERTO, u.controlefectivo, "
+               "u.color1 AS COLOR1, u.vercaja AS VERCAJA, u.edocta AS EDOCTA, u.listaagotadas AS ListaAgotadas, "
+               "u.controltab1 AS ControlTab1, u.modlot, " + std::string(least) + "(u.dias_caducacion, p.dias_caducacion) AS "
+               "Dias_Caducacion, u.comentario AS Comentario FROM usuarios_taquilla u, parametros p "
+               "WHERE u.codigo_usuario = ?";
+    };
+    static const std::string kSqlite = deskSql("min"), kPostgres = deskSql("LEAST");
+    auto desk = query(db, db.dialect() == store::Dialect::Postgres ? kPostgres : kSqlite, user);
     if (desk.rows.empty()) throw SqlError(50020, "Unknown user code " + user + ".");
     ctx.emit(std::move(desk));
     ctx.emit(query(db, "SELECT minutos_anulacion AS Minutos_Anulacion, jugada_minima AS Jugada_Minima, "

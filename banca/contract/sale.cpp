@@ -91,6 +91,27 @@ std::vector<Play> parsePlays(store::Connection& db, std::string_view text, std::
     return plays;
 }
 
+// PostgreSQL: the rooms a sale may take are locked before they are read, each made first when
+// missing (with nothing sold) so that there is a row to lock, in the order of draw and number,
+// the same for every sale and cancellation: two front ends never sell the same room twice, and
+// never wait for each other in a circle. SQLite's write transaction holds the whole database.
+void lockRooms(store::Connection& db, const std::string& fecha, const std::vector<Play>& plays,
+               const std::vector<bool>& eligible) {
+    if (db.dialect() != store::Dialect::Postgres) return;
+    std::map<std::pair<std::string, std::string>, std::pair<std::string, std::string>> rooms; // ordered, once each
+    for (std::size_t i = 0; i < plays.size(); ++i)
+        if (eligible[i]) rooms.emplace(std::pair(upper(plays[i].draw.cod), upper(plays[i].numero)),
+                                   std::pair(plays[i].draw.cod, plays[i].numero));
+    Stmt make(db, "INSERT INTO cupos (FECHA, CODIGO_LOTERIA, NUMERO, VENDIDO) VALUES (?, ?, ?, 0) ON CONFLICT DO NOTHING");
+    Stmt lock(db, "SELECT 1 FROM cupos WHERE FECHA = ? AND CODIGO_LOTERIA = ? AND NUMERO = ? FOR UPDATE");
+    for (const auto& [key, room] : rooms) {
+        make.bindAll(fecha, room.first, room.second).run();
+        make.reset();
+        lock.bindAll(fecha, room.first, room.second).run();
+        lock.reset();
+    }
+}
+
 int validate(CallContext& ctx, std::span<const Param> params) {
     const Args a("RULET_TAQ_VALIDA_JUGADAS_250801", params, 6);
     const std::string user = trim(a.text(1));
@@ -108,44 +129,59 @@ int validate(CallContext& ctx, std::span<const Param> params) {
     // One write transaction from the first read: the checks and the recording see the same
     // books, and the connection takes its locks once (no read may start before it: a read's
     // older snapshot could not turn into a write, SQLITE_BUSY_SNAPSHOT).
-    Transaction tx(db);
-    const auto vendorStatus = scalarInt(db, -1, "SELECT v.status FROM usuarios_taquilla u JOIN vendedores v "
-                                                "ON v.codigo_vendedor = u.codigo_vendedor WHERE u.codigo_usuario = ?",
-                                        user);
-    if (vendorStatus < 0) throw SqlError(50020, "Unknown user code " + user + ".");
-    if (vendorStatus == 2) throw SqlError(50035, "Vendor " + agency + " is suspended: no sales.");
+    std::vector<Play> plays;
+    const double accepted = retriedOnConflict(db, [&] {
+        Transaction tx(db);
+        const auto vendorStatus = scalarInt(db, -1, "SELECT v.status FROM usuarios_taquilla u JOIN vendedores v "
+                                                    "ON v.codigo_vendedor = u.codigo_vendedor WHERE u.codigo_usuario = ?",
+                                            user);
+        if (vendorStatus < 0) throw SqlError(50020, "Unknown user code " + user + ".");
+        if (vendorStatus == 2) throw SqlError(50035, "Vendor " + agency + " is suspended: no sales.");
 
-    std::vector<Play> plays = parsePlays(db, text, count);
-    const std::int64_t issued = scalarInt(db, 0, "SELECT ultimo FROM numeracion_tickets WHERE codigo_vendedor = ?", agency);
-    if (ticket <= 0 || ticket > issued)
-        throw SqlError(50036, "Ticket number " + std::to_string(ticket) + " was not issued to agency " + agency + ".");
-    if (scalarInt(db, 0, "SELECT 1 FROM JUGADAS WHERE CODIGO_VENDEDOR = ? AND NUMERO_TICKET = ?", agency, ticket))
-        throw SqlError(50037, "Ticket " + std::to_string(ticket) + " is already recorded.");
+        plays = parsePlays(db, text, count);
+        const std::int64_t issued = scalarInt(db, 0, "SELECT ultimo FROM numeracion_tickets WHERE codigo_vendedor = ?", agency);
+        if (ticket <= 0 || ticket > issued)
+            throw SqlError(50036, "Ticket number " + std::to_string(ticket) + " was not issued to agency " + agency + ".");
 
-    Stmt sold(db, "SELECT VENDIDO FROM cupos WHERE FECHA = ? AND CODIGO_LOTERIA = ? AND NUMERO = ?");
-    std::map<std::pair<std::string, std::string>, double> taken; // room used by earlier plays of this ticket
-    double accepted = 0;
-    for (auto& p : plays) {
-        const bool posted = scalarInt(db, 0, "SELECT 1 FROM ANIMALESGANADORES WHERE FECHA = ? AND LOTERIA = ?", fecha,
-                                      p.draw.cod) != 0;
-        if (p.pedido <= 0 || drawClosed(p.draw, now) || posted) continue;
-        sold.bindAll(fecha, p.draw.cod, p.numero);
-        const double already = sold.step() ? sold.number(0) : 0;
-        sold.reset();
-        auto& mine = taken[{upper(p.draw.cod), upper(p.numero)}];
-        p.aceptado = std::max(0.0, std::min(p.pedido, p.draw.cupo - already - mine));
-        mine += p.aceptado;
-        accepted += p.aceptado;
-    }
+        std::vector<bool> eligible(plays.size());
+        for (std::size_t i = 0; i < plays.size(); ++i) {
+            const Play& p = plays[i];
+            const bool posted = scalarInt(db, 0, "SELECT 1 FROM ANIMALESGANADORES WHERE FECHA = ? AND LOTERIA = ?", fecha,
+                                          p.draw.cod) != 0;
+            eligible[i] = p.pedido > 0 && !drawClosed(p.draw, now) && !posted;
+        }
+        lockRooms(db, fecha, plays, eligible);
+        // After the rooms' locks: the same ticket sent again through another front end while the
+        // first was recording it waits for that one here, and then finds it recorded.
+        if (scalarInt(db, 0, "SELECT 1 FROM JUGADAS WHERE CODIGO_VENDEDOR = ? AND NUMERO_TICKET = ?", agency, ticket))
+            throw SqlError(50037, "Ticket " + std::to_string(ticket) + " is already recorded.");
+        Stmt sold(db, "SELECT VENDIDO FROM cupos WHERE FECHA = ? AND CODIGO_LOTERIA = ? AND NUMERO = ?");
+        std::map<std::pair<std::string, std::string>, double> taken; // room used by earlier plays of this ticket
+        double sum = 0;
+        for (std::size_t i = 0; i < plays.size(); ++i) {
+            Play& p = plays[i];
+            p.aceptado = 0;
+            if (!eligible[i]) continue;
+            sold.bindAll(fecha, p.draw.cod, p.numero);
+            const double already = sold.step() ? sold.number(0) : 0;
+            sold.reset();
+            auto& mine = taken[{upper(p.draw.cod), upper(p.numero)}];
+            p.aceptado = std::max(0.0, std::min(p.pedido, p.draw.cupo - already - mine));
+            mine += p.aceptado;
+            sum += p.aceptado;
+        }
 
+        const bool complete = sum > 0 && std::fabs(sum - total) < 0.005;
+        if (complete) {
+            std::vector<SalePlay> recorded;
+            for (const auto& p : plays)
+                if (p.aceptado > 0) recorded.push_back({p.draw, p.numero, p.aceptado}); // closed and sold-out plays are not recorded
+            recordTicket(db, now, user, ticket, serial, recorded);
+            tx.commit();
+        }
+        return sum;
+    });
     const bool complete = accepted > 0 && std::fabs(accepted - total) < 0.005;
-    if (complete) {
-        std::vector<SalePlay> recorded;
-        for (const auto& p : plays)
-            if (p.aceptado > 0) recorded.push_back({p.draw, p.numero, p.aceptado}); // closed and sold-out plays are not recorded
-        recordTicket(db, now, user, ticket, serial, recorded);
-        tx.commit();
-    }
 
     ResultSet head;
     head.columns = {{"TOTVENTA", SqlType::Float}};
@@ -281,7 +317,7 @@ void recordTicket(store::Connection& db, const DateTime& now, const std::string&
                     "NUMERO_SERIAL, CODIGO_LOTERIA, GRUPO_LOTERIA, GRUPOLOT, GRUPOANIMAL, NUMERO, MONTO_JUGADO, "
                     "SECUENCIA_JUGADA) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)");
     Stmt room(db, "INSERT INTO cupos (FECHA, CODIGO_LOTERIA, NUMERO, VENDIDO) VALUES (?,?,?,?) "
-                  "ON CONFLICT (FECHA, CODIGO_LOTERIA, NUMERO) DO UPDATE SET VENDIDO = VENDIDO + excluded.VENDIDO");
+                  "ON CONFLICT (FECHA, CODIGO_LOTERIA, NUMERO) DO UPDATE SET VENDIDO = cupos.VENDIDO + excluded.VENDIDO");
     int sequence = 0;
     TotalsChanges totals;
     for (const auto& p : plays) {

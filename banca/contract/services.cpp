@@ -96,8 +96,8 @@ int cashControl(CallContext& ctx, std::span<const Param> params) {
     // A cancelled ticket sells nothing and owes no prize.
     ctx.emit(query(db,
                    "SELECT FECHA_JUGADA AS fecha, NUMERO_TICKET AS TICKET, STATUS_TICKET AS STATUS, "
-                   "CASE WHEN STATUS_TICKET = 1 THEN 0 ELSE SUM(MONTO_JUGADO) END AS Jugada, "
-                   "CASE WHEN STATUS_TICKET = 1 THEN 0 ELSE SUM(MONTO_PREMIO) END AS premio, "
+                   "CASE WHEN STATUS_TICKET = 1 THEN 0.0 ELSE SUM(MONTO_JUGADO) END AS Jugada, "
+                   "CASE WHEN STATUS_TICKET = 1 THEN 0.0 ELSE SUM(MONTO_PREMIO) END AS premio, "
                    "CASE WHEN STATUS_TICKET = 3 THEN MAX(FECHA_HORA_PAGO) ELSE '' END AS fpago, "
                    "CASE WHEN STATUS_TICKET = 3 THEN MAX(CAJA_PAGO) ELSE '' END AS cajapago FROM JUGADAS "
                    "WHERE CODIGO_USUARIO = ? AND FECHA_JUGADA >= ? AND FECHA_JUGADA <= ? "
@@ -115,11 +115,13 @@ int cashControl(CallContext& ctx, std::span<const Param> params) {
 
 } // namespace
 
-void payTicket(store::Connection& db, const DateTime& now, const Operator& op, const std::string& user, std::int64_t ticket,
-               const std::string& fecha, const std::string& payingDesk) {
+namespace {
+void payOnce(store::Connection& db, const DateTime& now, const Operator& op, const std::string& user, std::int64_t ticket,
+             const std::string& fecha, const std::string& payingDesk) {
     const std::string name = "Ticket " + std::to_string(ticket);
 
     Transaction tx(db);
+    lockTicket(db, user, ticket);
     Stmt s(db, "SELECT FECHA_JUGADA, STATUS_TICKET, SUM(MONTO_PREMIO) FROM JUGADAS WHERE CODIGO_USUARIO = ? "
                "AND NUMERO_TICKET = ? GROUP BY FECHA_JUGADA, STATUS_TICKET");
     s.bindAll(user, ticket);
@@ -142,6 +144,12 @@ void payTicket(store::Connection& db, const DateTime& now, const Operator& op, c
         .bindAll(sello(now), payingDesk, op.usuario, op.maquina, horaCompleta(now), fechaAmd(now), user, ticket)
         .run();
     tx.commit();
+}
+} // namespace
+
+void payTicket(store::Connection& db, const DateTime& now, const Operator& op, const std::string& user, std::int64_t ticket,
+               const std::string& fecha, const std::string& payingDesk) {
+    retriedOnConflict(db, [&] { payOnce(db, now, op, user, ticket, fecha, payingDesk); });
 }
 
 void addServiceProcedures(Registry& registry) {

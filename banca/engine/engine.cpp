@@ -4,6 +4,7 @@
 #include "banca/engine/sqlserver.h"
 #include "banca/engine/storage.h"
 #include "banca/engine/statement_cache.h"
+#include "banca/engine/store.h"
 
 #include <sqlite3.h>
 
@@ -63,7 +64,9 @@ void Registry::addConnectionSetup(ConnectionSetup s) { setups_.push_back(std::mo
 // ---------------------------------------------------------------- engine
 
 Engine::Engine(EngineConfig config, std::shared_ptr<Registry> registry)
-    : config_(std::move(config)), registry_(std::move(registry)) {}
+    : config_(std::move(config)), registry_(std::move(registry)), store_(config_.store) {
+    if (store_.dialect == store::Dialect::Sqlite) store_.dataDir = config_.dataDir;
+}
 
 Engine::~Engine() = default;
 
@@ -76,8 +79,22 @@ std::string Engine::databasePath(const std::string& database) const {
 
 bool Engine::databaseExists(const std::string& database) const {
     if (!validDatabaseName(database)) return false;
+    if (store_.dialect == store::Dialect::Postgres) return schemaExists(database);
     std::error_code ec;
     return std::filesystem::is_regular_file(databasePath(database), ec);
+}
+
+bool Engine::schemaExists(const std::string& database) const {
+    const std::string schema = store::postgresSchema(database);
+    std::lock_guard lock(catalogMutex_);
+    if (std::find(schemas_.begin(), schemas_.end(), schema) != schemas_.end()) return true;
+    // The shared schema every store made by init has.
+    if (!catalog_) catalog_ = store::open(store_, "ZENTAVO");
+    auto st = catalog_->prepare("SELECT 1 FROM pg_namespace WHERE nspname = ?");
+    st->bind(1, schema);
+    if (!st->step()) return false;
+    schemas_.push_back(schema);
+    return true;
 }
 
 SqliteConnection Engine::connect(const std::string& database, bool create) {
@@ -127,6 +144,7 @@ std::unique_ptr<Session> Engine::open(const std::string& login, const std::strin
     info.appName = appName;
     info.database = db;
     info.admin = admin;
+    if (store_.dialect == store::Dialect::Postgres) return openPostgresSession(*this, std::move(info));
     return std::make_unique<SessionImpl>(*this, std::move(info));
 }
 

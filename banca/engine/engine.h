@@ -32,7 +32,24 @@ struct sqlite3;
 
 namespace banca::store {
 class Connection;
-}
+
+enum class Dialect { Sqlite, Postgres };
+
+// Where the databases live: a data folder of SQLite files (the default), or a PostgreSQL
+// database given by a libpq connection string (`postgresql://...` or `key=value ...`).
+struct StoreLocation {
+    Dialect dialect = Dialect::Sqlite;
+    std::string dataDir;   // SQLite: the folder of <NAME>.sqlite
+    std::string conninfo;  // PostgreSQL: the connection string as given
+
+    // "" or "sqlite": the SQLite files in dataDir; a libpq connection string: PostgreSQL.
+    // Anything else throws std::invalid_argument with a message for the operator.
+    static StoreLocation parse(const std::string& store, const std::string& dataDir = {});
+    // For messages and logs: the PostgreSQL host, port and database, never a password.
+    std::string describe() const;
+};
+
+} // namespace banca::store
 
 namespace banca {
 
@@ -201,6 +218,9 @@ private:
 
 struct EngineConfig {
     std::string dataDir;               // one SQLite file per database: <dataDir>/<NAME>.sqlite
+    // Where the databases live: the SQLite files of dataDir (the default; store.dataDir is not
+    // read), or a PostgreSQL database whose schemas are the databases.
+    store::StoreLocation store;
     std::string terminalLogin, terminalPassword;
     std::string adminLogin, adminPassword;
     std::string defaultDatabase;       // for a login that names no database
@@ -230,18 +250,29 @@ public:
     std::unique_ptr<Session> open(const std::string& login, const std::string& password,
                                   const std::string& database, const std::string& hostName,
                                   const std::string& appName);
+    // Where the databases live (config().store, with the data folder for SQLite).
+    const store::StoreLocation& store() const { return store_; }
     // Database names are letters, digits and '_' (any case); others do not exist, and
     // databasePath() throws SqlError 911 for them.
     std::string databasePath(const std::string& database) const;
+    // SQLite: the file exists. PostgreSQL: the schema exists (a schema found once is taken to
+    // stay; throws SqlError when the PostgreSQL database cannot be reached).
     bool databaseExists(const std::string& database) const;
     // A connection to a database as sessions get it: WAL, foreign keys, the busy timeout, the
     // SQLSERVER collation and the engine's functions (len, getdate), then every connection
     // setup. create: make the file when missing (schema builders, tools). Throws SqlError.
     SqliteConnection connect(const std::string& database, bool create = false);
 private:
+    bool schemaExists(const std::string& database) const;
+
     EngineConfig config_;
     std::shared_ptr<Registry> registry_;
     Clock clock_;
+    store::StoreLocation store_;
+    // PostgreSQL: the schemas found, and the connection that looks them up.
+    mutable std::mutex catalogMutex_;
+    mutable std::vector<std::string> schemas_;
+    mutable std::unique_ptr<store::Connection> catalog_;
 };
 
 class Session {

@@ -19,24 +19,12 @@ using tsql::TokenKind;
 
 constexpr int kMaxNesting = 32;
 
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
-               return up(x) == up(y);
-           });
-}
+using session_detail::equalsIgnoreCase;
+using session_detail::findParam;
+using session_detail::verbOf;
 
 [[noreturn]] void syntaxErrorNear(std::string_view sql, const Token& t) {
     throw SqlError(102, "Incorrect syntax near '" + std::string(tsql::tokenText(sql, t)) + "'.", 15);
-}
-
-StatementVerb verbOf(StatementKind kind) {
-    switch (kind) {
-    case StatementKind::Insert: return StatementVerb::Insert;
-    case StatementKind::Update: return StatementVerb::Update;
-    case StatementKind::Delete: return StatementVerb::Delete;
-    default: return StatementVerb::Other;
-    }
 }
 
 bool isDateType(const char* declared) {
@@ -88,18 +76,12 @@ void bindValue(sqlite3_stmt* st, int i, const Value& v) {
     } else sqlite3_bind_null(st, i);
 }
 
-const Param* findParam(std::span<const Param> params, std::string_view name) {
-    for (const auto& p : params)
-        if (equalsIgnoreCase(p.name, name)) return &p;
-    return nullptr;
-}
-
 void bindParams(sqlite3_stmt* st, std::span<const Param> params) {
     const int count = sqlite3_bind_parameter_count(st);
     for (int i = 1; i <= count; ++i) {
         const char* name = sqlite3_bind_parameter_name(st, i);
         const Param* p = name ? findParam(params, name) : nullptr;
-        if (!p) throw SqlError(137, std::string("Must declare the scalar variable \"") + (name ? name : "?") + "\".", 15);
+        if (!p) session_detail::unknownVariable(name ? name : "?");
         bindValue(st, i, p->value);
     }
 }
@@ -133,7 +115,7 @@ int execSimple(sqlite3* db, std::string_view sql) { return runKept(db, sql); }
 // What a procedure handler sees.
 class ProcedureContext final : public CallContext {
 public:
-    ProcedureContext(SessionImpl& session, std::vector<OutcomeItem>& items, int depth)
+    ProcedureContext(SessionBase& session, std::vector<OutcomeItem>& items, int depth)
         : session_(session), items_(items), depth_(depth) {}
     sqlite3* db() override { return session_.currentDb(); }
     store::Connection& connection() override { return session_.currentConnection(); }
@@ -144,18 +126,55 @@ public:
     void emitRowCount(std::int64_t n) override { items_.emplace_back(std::in_place_type<RowCount>, RowCount{n}); }
     void emitInfo(InfoMessage m) override { items_.push_back(std::move(m)); }
     void runBatch(std::string_view sql) override {
-        session_.runBatch(sql, {}, SessionImpl::Sink{items_, nullptr, depth_});
+        session_.runBatch(sql, {}, SessionBase::Sink{items_, nullptr, depth_});
     }
 
 private:
-    SessionImpl& session_;
+    SessionBase& session_;
     std::vector<OutcomeItem>& items_;
     int depth_;
 };
 
 } // namespace
 
-SessionImpl::SessionImpl(Engine& engine, SessionInfo info) : engine_(engine), info_(std::move(info)) {}
+namespace session_detail {
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
+               return up(x) == up(y);
+           });
+}
+
+const Param* findParam(std::span<const Param> params, std::string_view name) {
+    for (const auto& p : params)
+        if (equalsIgnoreCase(p.name, name)) return &p;
+    return nullptr;
+}
+
+void unknownVariable(std::string_view name) {
+    throw SqlError(137, "Must declare the scalar variable \"" + std::string(name) + "\".", 15);
+}
+
+StatementVerb verbOf(StatementKind kind) {
+    switch (kind) {
+    case StatementKind::Insert: return StatementVerb::Insert;
+    case StatementKind::Update: return StatementVerb::Update;
+    case StatementKind::Delete: return StatementVerb::Delete;
+    default: return StatementVerb::Other;
+    }
+}
+
+} // namespace session_detail
+
+SqlError noSuchDatabase(const std::string& name) {
+    return SqlError(911, "Database '" + name + "' does not exist. Make sure that the name is entered correctly.", 16);
+}
+
+SqlError SessionBase::noTransaction(bool commit) {
+    if (commit) return SqlError(3902, "The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.", 16);
+    return SqlError(3903, "The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION.", 16);
+}
 
 store::Connection& SessionImpl::currentConnection() {
     sqlite3* current = currentDb();
@@ -167,8 +186,7 @@ store::Connection& SessionImpl::currentConnection() {
 }
 
 store::Connection& SessionImpl::connectionTo(const std::string& database) {
-    if (!engine_.databaseExists(database))
-        throw SqlError(911, "Database '" + database + "' does not exist. Make sure that the name is entered correctly.", 16);
+    if (!engine_.databaseExists(database)) throw noSuchDatabase(database);
     sqlite3* handle = connection(database);
     auto& wrapped = others_[handle];
     if (!wrapped) wrapped = store::wrapSqlite(handle, database);
@@ -177,12 +195,13 @@ store::Connection& SessionImpl::connectionTo(const std::string& database) {
 
 // ---------------------------------------------------------------- entry points
 
-Outcome SessionImpl::execBatch(std::string_view sql) { return execBatch(sql, {}); }
+Outcome SessionBase::execBatch(std::string_view sql) { return execBatch(sql, {}); }
 
-Outcome SessionImpl::execBatch(std::string_view sql, std::span<const Param> params) {
+Outcome SessionBase::execBatch(std::string_view sql, std::span<const Param> params) {
     interrupted_ = false;
     Outcome out;
     try {
+        beforeRequest();
         runBatch(sql, params, Sink{out.items, &out, 0});
     } catch (const SqlError& e) {
         out.error = e;
@@ -192,10 +211,11 @@ Outcome SessionImpl::execBatch(std::string_view sql, std::span<const Param> para
     return out;
 }
 
-Outcome SessionImpl::callProcedure(std::string_view name, std::vector<Param> params) {
+Outcome SessionBase::callProcedure(std::string_view name, std::vector<Param> params) {
     interrupted_ = false;
     Outcome out;
     try {
+        beforeRequest();
         out.returnStatus = runProcedure(name, params, Sink{out.items, &out, 0});
     } catch (const SqlError& e) {
         out.error = e;
@@ -205,25 +225,31 @@ Outcome SessionImpl::callProcedure(std::string_view name, std::vector<Param> par
     return out;
 }
 
-void SessionImpl::beginTransaction() {
+void SessionBase::beginTransaction() {
     interrupted_ = false;
+    beforeRequest();
     // A transaction request follows the rules of the text BEGIN TRANSACTION.
     const StatementGate& gate = engine_.registry().statementGate();
     if (!info_.admin && gate) gate("BEGIN TRANSACTION", info_);
     begin();
 }
 
-void SessionImpl::commit() {
+void SessionBase::commit() {
     interrupted_ = false;
+    beforeRequest();
     endTransaction(true);
 }
 
-void SessionImpl::rollback() {
+void SessionBase::rollback() {
     interrupted_ = false;
+    beforeRequest();
     endTransaction(false);
 }
 
-void SessionImpl::interrupt() { interrupted_.store(true); }
+void SessionBase::interrupt() {
+    interrupted_.store(true);
+    interruptStore();
+}
 
 // ---------------------------------------------------------------- connections
 
@@ -263,7 +289,7 @@ int SessionImpl::onBusy(void* self, int count) {
 }
 
 SqlError SessionImpl::failure(sqlite3* db, int rc, StatementVerb verb) const {
-    if (interrupted_.load()) return SqlError(kErrorInterrupted, "The statement has been terminated.", 16);
+    if (interrupted_.load()) return interruptedError();
     return sqliteError(db, rc, verb);
 }
 
@@ -281,11 +307,7 @@ void SessionImpl::begin() {
 
 void SessionImpl::endTransaction(bool commit) {
     syncTransaction();
-    if (tranCount_ == 0) {
-        if (commit)
-            throw SqlError(3902, "The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.", 16);
-        throw SqlError(3903, "The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION.", 16);
-    }
+    if (tranCount_ == 0) throw noTransaction(commit);
     if (commit && tranCount_ > 1) {
         --tranCount_;
         return;
@@ -310,12 +332,12 @@ void SessionImpl::syncTransaction() {
 
 // ---------------------------------------------------------------- batches
 
-void SessionImpl::runBatch(std::string_view sql, std::span<const Param> params, Sink sink) {
+void SessionBase::runBatch(std::string_view sql, std::span<const Param> params, Sink sink) {
     const std::vector<Token> tokens = tsql::tokenize(sql);
     const std::vector<tsql::Statement> statements = tsql::split(sql, tokens);
     const StatementGate& gate = engine_.registry().statementGate();
     for (const auto& st : statements) {
-        if (interrupted_.load()) throw SqlError(kErrorInterrupted, "The statement has been terminated.", 16);
+        if (interrupted_.load()) throw interruptedError();
         const std::span<const Token> toks(tokens.data() + st.firstToken, st.endToken - st.firstToken);
         if (st.kind == StatementKind::Set) {
             // Session options are SQL Server's defaults here; only NOCOUNT changes an answer.
@@ -333,7 +355,7 @@ void SessionImpl::runBatch(std::string_view sql, std::span<const Param> params, 
     }
 }
 
-void SessionImpl::runStatement(std::string_view sql, const tsql::Statement& st, std::span<const Token> toks,
+void SessionBase::runStatement(std::string_view sql, const tsql::Statement& st, std::span<const Token> toks,
                                std::span<const Param> params, Sink sink) {
     switch (st.kind) {
     case StatementKind::Use:
@@ -359,19 +381,22 @@ void SessionImpl::runStatement(std::string_view sql, const tsql::Statement& st, 
     default:
         break;
     }
-    runSqlite(sql, st, toks, params, sink);
+    runPlain(sql, st, toks, params, sink);
 }
 
-void SessionImpl::useDatabase(const std::string& name, Sink sink) {
-    if (!engine_.databaseExists(name))
-        throw SqlError(911, "Database '" + name + "' does not exist. Make sure that the name is entered correctly.", 16);
-    connection(name);
+void SessionBase::useDatabase(const std::string& name, Sink sink) {
+    openDatabase(name);
     info_.database = name;
     sink.client->newDatabase = name;
     sink.items.push_back(InfoMessage{5701, 1, 0, "Changed database context to '" + name + "'."});
 }
 
-void SessionImpl::runSqlite(std::string_view sql, const tsql::Statement& st, std::span<const Token> toks,
+void SessionImpl::openDatabase(const std::string& name) {
+    if (!engine_.databaseExists(name)) throw noSuchDatabase(name);
+    connection(name);
+}
+
+void SessionImpl::runPlain(std::string_view sql, const tsql::Statement& st, std::span<const Token> toks,
                             std::span<const Param> params, Sink sink) {
     sqlite3* db = currentDb();
     const std::string text = tsql::toSqlite(sql, toks, st.kind);
@@ -419,7 +444,7 @@ void SessionImpl::runSqlite(std::string_view sql, const tsql::Statement& st, std
 
 // EXEC[UTE] [db.][dbo.]name [[@name =] value [OUTPUT] [, ...]]; values are literals, NULL or
 // the batch's own @parameters.
-void SessionImpl::runExec(std::string_view sql, std::span<const Token> toks, std::span<const Param> params,
+void SessionBase::runExec(std::string_view sql, std::span<const Token> toks, std::span<const Param> params,
                           Sink sink) {
     auto namePart = [&](std::size_t k) {
         return k < toks.size() && (toks[k].kind == TokenKind::Word || toks[k].kind == TokenKind::Name);
@@ -458,9 +483,7 @@ void SessionImpl::runExec(std::string_view sql, std::span<const Token> toks, std
             p.value = std::monostate{};
         } else if (v.kind == TokenKind::Variable) {
             const Param* bound = findParam(params, tsql::tokenText(sql, v));
-            if (!bound)
-                throw SqlError(137, "Must declare the scalar variable \"" + std::string(tsql::tokenText(sql, v)) + "\".",
-                               15);
+            if (!bound) session_detail::unknownVariable(tsql::tokenText(sql, v));
             p.value = bound->value;
             p.type = bound->type;
         } else {
@@ -484,7 +507,7 @@ void SessionImpl::runExec(std::string_view sql, std::span<const Token> toks, std
 
 // ---------------------------------------------------------------- procedures
 
-int SessionImpl::runProcedure(std::string_view name, std::span<const Param> params, Sink sink) {
+int SessionBase::runProcedure(std::string_view name, std::span<const Param> params, Sink sink) {
     if (sink.depth >= kMaxNesting)
         throw SqlError(217, "Maximum stored procedure, function, trigger, or view nesting level exceeded (limit 32).",
                        16);
@@ -512,6 +535,7 @@ int SessionImpl::runProcedure(std::string_view name, std::span<const Param> para
     ProcedureContext ctx(*this, sink.items, sink.depth + 1);
     int status = 0;
     std::optional<SqlError> error;
+    procedureStarting(sink.depth);
     try {
         status = (*proc)(ctx, params);
     } catch (const SqlError& e) {
@@ -521,9 +545,15 @@ int SessionImpl::runProcedure(std::string_view name, std::span<const Param> para
     } catch (...) {
         error = SqlError(50000, "The procedure " + parts.back() + " failed.");
     }
+    procedureFinished(error, sink.depth);
+    if (error) throw *error;
+    return status;
+}
+
+void SessionImpl::procedureFinished(std::optional<SqlError>& error, int depth) {
     syncTransaction();
     // A transaction the procedure opened and left open would hold the write lock for ever.
-    if (sink.depth == 0 && tranCount_ == 0) {
+    if (depth == 0 && tranCount_ == 0) {
         for (auto& [database, db] : connections_) {
             if (sqlite3_get_autocommit(db.get())) continue;
             execSimple(db.get(), "ROLLBACK");
@@ -533,8 +563,6 @@ int SessionImpl::runProcedure(std::string_view name, std::span<const Param> para
                                  16);
         }
     }
-    if (error) throw *error;
-    return status;
 }
 
 // ---------------------------------------------------------------- write transactions

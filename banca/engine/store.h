@@ -36,21 +36,7 @@ struct sqlite3;
 
 namespace banca::store {
 
-enum class Dialect { Sqlite, Postgres };
-
-// Where the databases live: a data folder of SQLite files (the default), or a PostgreSQL
-// database given by a libpq connection string (`postgresql://...` or `key=value ...`).
-struct StoreLocation {
-    Dialect dialect = Dialect::Sqlite;
-    std::string dataDir;   // SQLite: the folder of <NAME>.sqlite
-    std::string conninfo;  // PostgreSQL: the connection string as given
-
-    // "" or "sqlite": the SQLite files in dataDir; a libpq connection string: PostgreSQL.
-    // Anything else throws std::invalid_argument with a message for the operator.
-    static StoreLocation parse(const std::string& store, const std::string& dataDir = {});
-    // For messages and logs: the PostgreSQL host, port and database, never a password.
-    std::string describe() const;
-};
+// Dialect and StoreLocation (where the databases live) are declared in engine.h.
 
 // A prepared statement. Columns are 0-based, placeholders 1-based.
 class Statement {
@@ -88,6 +74,9 @@ public:
     // As SQLite names it: an alias as written, a table's column as the table declares it.
     virtual std::string columnName(int col) const = 0;
     virtual Value value(int col) const = 0;
+    // DateTime for a column the store types as a date or a time (known before any row is read
+    // on PostgreSQL); Auto otherwise (SQLite: the values say).
+    virtual SqlType columnType(int /*col*/) const { return SqlType::Auto; }
     // A column converted as the driver converts it (a driver may read it without a Value).
     virtual bool isNull(int col) const { return banca::isNull(value(col)); }
     virtual std::int64_t integer(int col) const;

@@ -87,6 +87,31 @@ std::string spelledAs(const std::string& sql, const std::string& name) {
     return name;
 }
 
+// The spelling of a name the statement gives a column with AS (PostgreSQL gives it in lower
+// case), or "" when it names no column so.
+std::string aliasAs(const std::string& sql, const std::string& name) {
+    auto word = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; };
+    bool afterAs = false;
+    for (std::size_t i = 0; i < sql.size();) {
+        if (sql[i] == '\'' || sql[i] == '"') {
+            const std::size_t end = sql.find(sql[i], i + 1);
+            i = end == std::string::npos ? sql.size() : end + 1;
+            afterAs = false;
+        } else if (word(sql[i])) {
+            std::size_t j = i;
+            while (j < sql.size() && word(sql[j])) ++j;
+            const std::string w = sql.substr(i, j - i);
+            if (afterAs && lowerAscii(w) == name) return w;
+            afterAs = lowerAscii(w) == "as";
+            i = j;
+        } else {
+            if (sql[i] != ' ' && sql[i] != '\n' && sql[i] != '\t' && sql[i] != '\r') afterAs = false;
+            ++i;
+        }
+    }
+    return {};
+}
+
 // `?` placeholders become $1, $2, ... (outside texts, quoted names and comments); a text that
 // numbers them itself (?1, ?2, ... or $1, $2, ...) keeps its numbers.
 std::string numberPlaceholders(std::string_view sql, int& n) {
@@ -275,12 +300,19 @@ public:
     std::string columnName(int col) const override {
         const char* name = result_ ? PQfname(result_.get(), col) : nullptr;
         if (!name) return "";
-        // A table's column under its own name: the spelling the table declares.
+        // A name the statement gives with AS, as written; a table's column under its own name:
+        // the spelling the table declares.
+        if (std::string alias = aliasAs(sql_, name); !alias.empty()) return alias;
         const Oid table = PQftable(result_.get(), col);
         if (table != InvalidOid)
             if (const std::string* declared = session_.declaredName(table, PQftablecol(result_.get(), col)))
                 if (lowerAscii(*declared) == name) return *declared;
         return spelledAs(sql_, name);
+    }
+    SqlType columnType(int col) const override {
+        if (!result_) return SqlType::Auto;
+        const Oid type = PQftype(result_.get(), col);
+        return type == kDate || type == kTimestamp || type == kTimestampTz ? SqlType::DateTime : SqlType::Auto;
     }
     Value value(int col) const override {
         if (!result_ || row_ < 0 || row_ >= PQntuples(result_.get()) || PQgetisnull(result_.get(), row_, col))

@@ -74,7 +74,11 @@ std::string toSqlite(std::string_view sql, std::span<const Token> statementToken
 //     have none there);
 //   - `x [NOT] LIKE p` becomes `x COLLATE "und-x-icu" [NOT] ILIKE p` (case-insensitive; the
 //     columns' own collation takes no LIKE);
-//   - each @parameter becomes $n, the same n for the same name (any case).
+//   - each @parameter becomes $n, the same n for the same name (any case);
+//   - `getdate()` becomes `$n::timestamp(3)` and `CIERRE(x)` becomes `cierre_en($n::timestamp(3), x)`,
+//     $n the parameter kNowParameter: the server clock's now, bound by the session (the clock
+//     is the front end's, fixed or shifted by the house, not the database's).
+inline constexpr std::string_view kNowParameter = "@@NOW";
 struct PostgresText {
     std::string sql;
     std::vector<std::string> parameters; // the @name of $1, $2, ... as first written

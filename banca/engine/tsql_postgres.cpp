@@ -47,6 +47,16 @@ PostgresText toPostgres(std::string_view sql, std::span<const Token> toks, State
     auto comparisonAt = [&](std::size_t i) { return symbolAt(i, isComparison); };
     auto likeAt = [&](std::size_t i) { return i < toks.size() && isWord(sql, toks[i], "LIKE"); };
 
+    auto parameter = [&](std::string_view name) {
+        auto known = std::find_if(out.parameters.begin(), out.parameters.end(),
+                                  [&](const std::string& p) { return sameLetters(p, name); });
+        if (known == out.parameters.end()) known = out.parameters.insert(out.parameters.end(), std::string(name));
+        return "$" + std::to_string(known - out.parameters.begin() + 1);
+    };
+    auto callAt = [&](std::size_t i, std::string_view function) {
+        return isWord(sql, toks[i], function) && i + 1 < toks.size() && isSymbol(sql, toks[i + 1], "(");
+    };
+
     std::size_t previousEnd = toks.front().begin;
     for (std::size_t i = 0; i < toks.size(); ++i) {
         const Token& t = toks[i];
@@ -63,6 +73,19 @@ PostgresText toPostgres(std::string_view sql, std::span<const Token> toks, State
             previousEnd = toks[i].end;
             continue;
         }
+        // The server clock is the front end's, not the database's.
+        if (callAt(i, "GETDATE") && i + 2 < toks.size() && isSymbol(sql, toks[i + 2], ")")) {
+            text += parameter(kNowParameter) + "::timestamp(3)";
+            i += 2;
+            previousEnd = toks[i].end;
+            continue;
+        }
+        if (callAt(i, "CIERRE")) {
+            text += "cierre_en(" + parameter(kNowParameter) + "::timestamp(3), ";
+            ++i;
+            previousEnd = toks[i].end;
+            continue;
+        }
         if (isWord(sql, t, "ISNULL") && i + 1 < toks.size() && isSymbol(sql, toks[i + 1], "(")) {
             text += "COALESCE";
             continue;
@@ -72,12 +95,7 @@ PostgresText toPostgres(std::string_view sql, std::span<const Token> toks, State
             continue;
         }
         if (t.kind == TokenKind::Variable) {
-            const std::string_view name = tokenText(sql, t);
-            auto known = std::find_if(out.parameters.begin(), out.parameters.end(),
-                                      [&](const std::string& p) { return sameLetters(p, name); });
-            if (known == out.parameters.end()) known = out.parameters.insert(out.parameters.end(), std::string(name));
-            text += '$';
-            text += std::to_string(known - out.parameters.begin() + 1);
+            text += parameter(tokenText(sql, t));
         } else if (t.kind == TokenKind::String) {
             std::string value = stringValue(sql, t);
             if (dml && (comparisonAt(i - 1) || comparisonAt(i + 1)))

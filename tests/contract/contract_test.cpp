@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <map>
@@ -29,10 +30,37 @@ std::string record(int draw, const std::string& code, int amount) {
     return b;
 }
 
-class ContractTest : public ::testing::Test {
+std::string storeParamName(const ::testing::TestParamInfo<StoreKind>& info) { return storeName(info.param); }
+
+// Every rule on both stores: the same calls, the same answers.
+class ContractTest : public ::testing::TestWithParam<StoreKind> {
 protected:
-    Server server{at(2026, 3, 10, 10, 0)};
-    std::unique_ptr<Terminal> desk = loggedIn(server, kUser, demo::kPassword1, demo::kDiskSerial1);
+    Server server{at(2026, 3, 10, 10, 0), GetParam()};
+    std::unique_ptr<Terminal> desk;
+
+    void SetUp() override {
+        if (!server.available()) GTEST_SKIP() << "PostgreSQL is not installed (Debian package postgresql): not tested here";
+        desk = loggedIn(server, kUser, demo::kPassword1, demo::kDiskSerial1);
+    }
+    // Every row of the tables a sale, payment or cancellation writes, as texts.
+    std::vector<std::string> books() {
+        std::vector<std::string> rows;
+        for (const char* table : {"JUGADAS", "cupos", "acumULADOS", "numeracion_tickets"}) {
+            const ResultSet rs = server.admin().select(std::string("SELECT * FROM ") + table);
+            for (const auto& row : rs.rows) {
+                std::string text = table;
+                for (const auto& v : row) {
+                    text += "|";
+                    if (auto i = std::get_if<std::int64_t>(&v)) text += std::to_string(*i);
+                    else if (auto d = std::get_if<double>(&v)) text += std::to_string(*d);
+                    else if (auto t = std::get_if<std::string>(&v)) text += *t;
+                }
+                rows.push_back(text);
+            }
+        }
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
 
     std::int64_t newTicket(Terminal& t, const std::string& user = kUser) {
         return t.call("SP_TAQ01_TICKET_DIGITAL", {user}).integer(0, 0, "ULTIMO_TICKET");
@@ -64,7 +92,7 @@ protected:
     }
 };
 
-TEST_F(ContractTest, LoginVerdicts) {
+TEST_P(ContractTest, LoginVerdicts) {
     server.admin().setVendorStatus(demo::kOtherAgency, 2);
     struct Case {
         const char* user;
@@ -106,7 +134,7 @@ TEST_F(ContractTest, LoginVerdicts) {
     }
 }
 
-TEST_F(ContractTest, LockoutAfterFiveWrongPasswords) {
+TEST_P(ContractTest, LockoutAfterFiveWrongPasswords) {
     Terminal t(server, false);
     auto clave = [&](const char* password) {
         return t.call("RULET_CONTROL_LOGIN_TAQUILLA_250801",
@@ -125,7 +153,7 @@ TEST_F(ContractTest, LockoutAfterFiveWrongPasswords) {
     EXPECT_EQ(clave(demo::kPassword1), 1);
 }
 
-TEST_F(ContractTest, FullTicketIsRecordedOnce) {
+TEST_P(ContractTest, FullTicketIsRecordedOnce) {
     const auto ticket = newTicket(*desk);
     const std::vector<std::string> plays = {record(kLotto12, "07", 100), record(kLotto16, "07", 100),
                                             record(kTriple12, "123", 20), record(kLotto10, "05", 0)};
@@ -135,9 +163,13 @@ TEST_F(ContractTest, FullTicketIsRecordedOnce) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM JUGADAS WHERE NUMERO_TICKET = " + std::to_string(ticket) +
                     " AND CODIGO_VENDEDOR = '000101' AND STATUS_TICKET = 0 AND NUMERO_SERIAL = 1234"),
               3) << "the zero play is not recorded";
-    EXPECT_EQ(count("SELECT group_concat(SECUENCIA_JUGADA || CODIGO_LOTERIA || NUMERO, ' ') = '1LA1207 2LA1607 3TZ12123' "
-                    "FROM JUGADAS WHERE NUMERO_TICKET = " + std::to_string(ticket) + " AND CODIGO_VENDEDOR = '000101'"),
-              1);
+    std::string recorded;
+    for (const auto& row : server.admin().select("SELECT SECUENCIA_JUGADA, CODIGO_LOTERIA, NUMERO FROM JUGADAS WHERE "
+                                                 "NUMERO_TICKET = " + std::to_string(ticket) +
+                                                 " AND CODIGO_VENDEDOR = '000101' ORDER BY SECUENCIA_JUGADA").rows)
+        recorded += std::to_string(std::get<std::int64_t>(row[0])) + std::get<std::string>(row[1]) +
+                    std::get<std::string>(row[2]) + " ";
+    EXPECT_EQ(recorded, "1LA1207 2LA1607 3TZ12123 ");
     try {
         validate(*desk, ticket, plays, 220);
         FAIL() << "a ticket number is recorded at most once";
@@ -148,7 +180,7 @@ TEST_F(ContractTest, FullTicketIsRecordedOnce) {
     EXPECT_EQ(totalsOutOfStep(), 0);
 }
 
-TEST_F(ContractTest, OverTheRoomComesBackPartialAndAResendRecordsIt) {
+TEST_P(ContractTest, OverTheRoomComesBackPartialAndAResendRecordsIt) {
     // LOTTO ACTIVO sells at most 1500 per number, draw and day; desk 02 takes 1400 of 33 on the 12 h draw.
     auto other = loggedIn(server, demo::kUser2, demo::kPassword2, "00000000002");
     ASSERT_DOUBLE_EQ(validate(*other, newTicket(*other, demo::kUser2), {record(kLotto12, "33", 1400)}, 1400,
@@ -180,7 +212,7 @@ TEST_F(ContractTest, OverTheRoomComesBackPartialAndAResendRecordsIt) {
     EXPECT_EQ(totalsOutOfStep(), 0);
 }
 
-TEST_F(ContractTest, MalformedPlaysAreRefusedAndNothingIsWritten) {
+TEST_P(ContractTest, MalformedPlaysAreRefusedAndNothingIsWritten) {
     const auto ticket = newTicket(*desk);
     const std::int64_t before = count("SELECT COUNT(*) FROM JUGADAS");
     struct Case {
@@ -211,7 +243,7 @@ TEST_F(ContractTest, MalformedPlaysAreRefusedAndNothingIsWritten) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM JUGADAS"), before);
 }
 
-TEST_F(ContractTest, ResultsMakeATicketPayableOnce) {
+TEST_P(ContractTest, ResultsMakeATicketPayableOnce) {
     const auto ticket = newTicket(*desk);
     ASSERT_DOUBLE_EQ(validate(*desk, ticket, {record(kLotto12, "0", 100), record(kLotto16, "12", 50)}, 150)
                          .number(0, 0, "TOTVENTA"), 150);
@@ -248,7 +280,7 @@ TEST_F(ContractTest, ResultsMakeATicketPayableOnce) {
     EXPECT_THROW(desk->call("RULETAS_ANULAR_TICKET", {kUser, ticket}), SqlError) << "a paid ticket";
 }
 
-TEST_F(ContractTest, PaymentRefusalsTheWindowChecksToo) {
+TEST_P(ContractTest, PaymentRefusalsTheWindowChecksToo) {
     // Demo history: desk 02's animal ticket of 7 March won on GRANJA PLUS 00 and was never paid;
     // with the house paying for 2 days it is expired, whatever the desk's own setting says.
     server.admin().execute("UPDATE usuarios_taquilla SET dias_caducacion = 30");
@@ -277,10 +309,9 @@ TEST_F(ContractTest, PaymentRefusalsTheWindowChecksToo) {
     EXPECT_THROW(stranger->call("RULETAS_PAGAR_TICKET", {demo::kUser2, young, "20260309", "01", "02"}), SqlError);
 }
 
-TEST_F(ContractTest, CancellationGivesTheRoomBackOnce) {
+TEST_P(ContractTest, CancellationGivesTheRoomBackOnce) {
     const auto ticket = newTicket(*desk);
     ASSERT_DOUBLE_EQ(validate(*desk, ticket, {record(kLotto16, "21", 1500)}, 1500).number(0, 0, "TOTVENTA"), 1500);
-    const auto changes = [&] { return count("SELECT total_changes()"); };
     const std::int64_t unknown = ticket + 1000;
     desk->call("MA_TAQ_ANULAR_0904", {kUser, unknown}); // a sale in doubt that never reached the server
     desk->call("RULETAS_ANULAR_TICKET", {kUser, ticket});
@@ -293,10 +324,10 @@ TEST_F(ContractTest, CancellationGivesTheRoomBackOnce) {
     } catch (const SqlError& e) {
         EXPECT_EQ(e.number, 50041);
     }
-    const auto before = changes();
+    const auto before = books();
     desk->call("MA_TAQ_ANULAR_0904", {kUser, ticket});
     desk->call("MA_TAQ_ANULAR_0904", {kUser, unknown});
-    EXPECT_EQ(changes(), before) << "nothing changed";
+    EXPECT_EQ(books(), before) << "nothing changed";
     EXPECT_THROW(desk->call("RULETAS_ANULAR_TICKET", {kUser, unknown}), SqlError);
     // The room is free again, and the totals no longer count the ticket.
     EXPECT_DOUBLE_EQ(validate(*desk, newTicket(*desk), {record(kLotto16, "21", 1500)}, 1500).number(0, 0, "TOTVENTA"),
@@ -339,7 +370,8 @@ private:
     std::int64_t steps_ = 0;
 };
 
-TEST_F(ContractTest, ADayOfPlaysCostsTheProceduresNothing) {
+TEST_P(ContractTest, ADayOfPlaysCostsTheProceduresNothing) {
+    if (GetParam() != StoreKind::Sqlite) GTEST_SKIP() << "counts SQLite's own virtual-machine steps";
     StepCounter counter(desk->db());
     // One round of a desk's work; the result goes to `draw`, a draw of its own each round.
     auto round = [&](int draw, const std::string& cod) {
@@ -466,7 +498,8 @@ const sqlite3_io_methods LogSyncCounter::kMethods = {
 // A ticket number's commit is not synced; the recording's is (and the log is synced as a whole,
 // so the number is on disk with the ticket that carries it). The desk's own transaction syncs
 // at its COMMIT as before.
-TEST_F(ContractTest, OnlyTheRecordingWaitsForTheDisk) {
+TEST_P(ContractTest, OnlyTheRecordingWaitsForTheDisk) {
+    if (GetParam() != StoreKind::Sqlite) GTEST_SKIP() << "counts the syncs of SQLite's write-ahead log";
     const LogSyncCounter syncs;
     const auto own = loggedIn(server, kUser, demo::kPassword1, demo::kDiskSerial1);
     int before = syncs.count();
@@ -490,7 +523,7 @@ TEST_F(ContractTest, OnlyTheRecordingWaitsForTheDisk) {
     EXPECT_GE(syncs.count(), before + 1) << "a number taken in the desk's transaction";
 }
 
-TEST_F(ContractTest, ATripleWinsWhateverZerosItWasRecordedWith) {
+TEST_P(ContractTest, ATripleWinsWhateverZerosItWasRecordedWith) {
     std::vector<std::int64_t> tickets;
     for (const char* number : {"5", "05", "005", "50"}) {
         tickets.push_back(newTicket(*desk));
@@ -500,7 +533,7 @@ TEST_F(ContractTest, ATripleWinsWhateverZerosItWasRecordedWith) {
     EXPECT_EQ(statusOf(tickets[0]) + statusOf(tickets[1]) + statusOf(tickets[2]) + statusOf(tickets[3]), "2220");
 }
 
-TEST_F(ContractTest, ListingGroupsPlaysOfTheSameKindAmountAndDraws) {
+TEST_P(ContractTest, ListingGroupsPlaysOfTheSameKindAmountAndDraws) {
     const auto ticket = newTicket(*desk);
     validate(*desk, ticket,
              {record(kLotto12, "05", 100), record(kLotto16, "05", 100), record(kLotto12, "00", 100),
@@ -519,7 +552,7 @@ TEST_F(ContractTest, ListingGroupsPlaysOfTheSameKindAmountAndDraws) {
     EXPECT_EQ(a.integer(0, 2, "tipo"), 3);
 }
 
-TEST_F(ContractTest, CatalogClockAndMessages) {
+TEST_P(ContractTest, CatalogClockAndMessages) {
     const Answer settings = desk->call("RULET_TAQ_CARGA_TABLAS01_250801", {kUser, "25.08.03"});
     ASSERT_EQ(settings.sets.size(), 3u);
     EXPECT_EQ(settings.integer(0, 0, "CAJA"), 1);
@@ -556,7 +589,7 @@ TEST_F(ContractTest, CatalogClockAndMessages) {
     EXPECT_THROW(desk->call("AS_CONSULTAR_MENSAJES_BANCA", {demo::kOtherAgency}), SqlError);
 }
 
-TEST_F(ContractTest, DailyTicketsDetailAndAccounting) {
+TEST_P(ContractTest, DailyTicketsDetailAndAccounting) {
     const Answer day = desk->call("RULETAS_SELECT_TICKETS", {"20260309", kUser});
     ASSERT_FALSE(day.set(0).rows.empty());
     std::set<std::int64_t> tickets;
@@ -586,8 +619,82 @@ TEST_F(ContractTest, DailyTicketsDetailAndAccounting) {
                  SqlError);
 }
 
-TEST(ContractConcurrency, EightTerminalsNeverOversellNorRepeatNumbers) {
-    Server server{at(2026, 3, 10, 10, 0)};
+// The functions the terminal's own statements call, with the same answers (integers) on both stores.
+TEST_P(ContractTest, TerminalFunctions) {
+    Terminal house(server, true);
+    struct Case {
+        const char* expression;
+        std::int64_t expected;
+    };
+    const Case cases[] = {
+        {"dbo.NewNumAnimal(1, '00')", 38},   {"dbo.NewNumAnimal(1, ' 05 ')", 5}, {"dbo.NewNumAnimal(3, '123')", 123},
+        {"dbo.NewNumAnimal(2, '0')", 73},    {"dbo.NewNumAnimal(NULL, '05')", 0}, {"dbo.NewNumAnimal(1, 'X')", 0},
+        {"dbo.FUNNUMLOT('LA12')", 2},        {"dbo.FUNNUMLOT('la12 ')", 2},     {"dbo.FUNNUMLOT('NADA')", 0},
+        {"dbo.FunDesactivar('000101')", 0},  {"dbo.CIERRE('LA10')", 1},         {"dbo.CIERRE('LA16')", 0},
+        {"dbo.CIERRE('NADA')", 1},
+    };
+    server.admin().setVendorDeactivated(demo::kOtherAgency, true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expression);
+        const Answer a = house.run(std::string("SELECT ") + c.expression + " AS v");
+        ASSERT_TRUE(std::holds_alternative<std::int64_t>(a.at(0, 0, "v")));
+        EXPECT_EQ(a.integer(0, 0, "v"), c.expected);
+    }
+    EXPECT_EQ(house.run("SELECT dbo.FunDesactivar('000202') AS v").integer(0, 0, "v"), 1);
+}
+
+// The house's operations, on either store.
+TEST_P(ContractTest, HouseOperations) {
+    Admin& house = server.admin();
+    house.applyHouseSetting("room.1", "900");
+    house.applyHouseSetting("payout.1", "35");
+    EXPECT_THROW(house.applyHouseSetting("room.99", "1"), SqlError);
+    EXPECT_THROW(house.setVendorStatus("999999", 2), SqlError);
+    house.setClockSetting("offset 60");
+    EXPECT_EQ(house.clockSetting(), "offset 60");
+    const auto ticket = newTicket(*desk);
+    EXPECT_DOUBLE_EQ(validate(*desk, ticket, {record(kLotto16, "30", 1000)}, 1000).number(0, 0, "TOTVENTA"), 900);
+    house.writePlay({"20260310", "1000", demo::kUser2, 9001, 1, "LA16", "31", "", 40, 0, 0, 1, ""});
+    const ResultSet day = house.listTickets("20260310", demo::kAgency);
+    std::map<std::int64_t, double> sold;
+    for (const auto& row : day.rows) sold[std::get<std::int64_t>(row.at(1))] = std::get<double>(row.at(5));
+    EXPECT_EQ(sold.count(ticket), 0u) << "the partial ticket was not recorded";
+    EXPECT_DOUBLE_EQ(sold[9001], 40);
+    try {
+        house.postClosedResult("20260310", "LA16", {"30"}, at(2026, 3, 10, 10, 0));
+        ADD_FAILURE() << "posted before its draw closed";
+    } catch (const SqlError& e) {
+        EXPECT_EQ(e.number, kResultBeforeClosing);
+    }
+    EXPECT_EQ(house.postClosedResult("20260310", "LA16", {"31"}, at(2026, 3, 10, 16, 0)).codes.at(0).first, "31");
+    EXPECT_DOUBLE_EQ(std::get<double>(house.select("SELECT MONTO_PREMIO FROM JUGADAS WHERE NUMERO_TICKET = 9001")
+                                          .rows.at(0).at(0)),
+                     1400) << "35 times the stake";
+    house.setUserPassword(demo::kUser2, "nueva");
+    house.resetMachineBinding(demo::kUser1);
+    Terminal t(server, false);
+    auto login = [&](const char* user, const char* password) {
+        return t.call("RULET_CONTROL_LOGIN_TAQUILLA_250801", {std::int64_t{1}, user, password, "SERIAL-X", "25.08.03"});
+    };
+    EXPECT_EQ(login(demo::kUser2, "NUEVA").integer(0, 0, "CLAVE"), 1);
+    EXPECT_EQ(login(demo::kUser2, demo::kPassword2).integer(0, 0, "CLAVE"), 0);
+    EXPECT_EQ(login(demo::kUser1, demo::kPassword1).integer(0, 0, "SWSERIAl"), 0) << "unbound";
+}
+
+// Eight desks' connections at once, as several front ends serve them: each sells on the same
+// numbers (in another order every other desk), cancels every third of its tickets, and all try
+// to pay one winning ticket and to cancel one sold ticket. The books then hold every invariant.
+class ContractConcurrency : public ContractTest {};
+
+TEST_P(ContractConcurrency, DesksSellingCancellingAndPayingAtOnceKeepTheBooks) {
+    const auto winner = newTicket(*desk);
+    ASSERT_DOUBLE_EQ(validate(*desk, winner, {record(4, "05", 100)}, 100).number(0, 0, "TOTVENTA"), 100);
+    server.admin().postResult("20260310", "LA18", {"05"}); // draw 4
+    const auto doomed = newTicket(*desk);
+    ASSERT_DOUBLE_EQ(validate(*desk, doomed, {record(kLotto16, "21", 500)}, 500).number(0, 0, "TOTVENTA"), 500);
+
+    const auto resent = newTicket(*desk); // sent by every connection of its desk at once
+
     std::vector<std::unique_ptr<Terminal>> desks;
     for (int i = 0; i < 8; ++i) {
         const bool first = i % 2 == 0;
@@ -596,35 +703,146 @@ TEST(ContractConcurrency, EightTerminalsNeverOversellNorRepeatNumbers) {
     }
     std::mutex mutex;
     std::vector<std::int64_t> numbers;
+    std::atomic<int> payments{0}, recordings{0};
     std::vector<std::thread> threads;
     for (int i = 0; i < 8; ++i) {
         threads.emplace_back([&, i] {
             Terminal& t = *desks[static_cast<std::size_t>(i)];
             const std::string user = i % 2 == 0 ? demo::kUser1 : demo::kUser2;
-            const std::string text = record(kLotto16, "17", 250);
-            for (int round = 0; round < 4; ++round) try {
+            try {
+                t.call("RULETAS_PAGAR_TICKET", {demo::kUser1, winner, "20260310", "01", "01"});
+                ++payments;
+            } catch (const SqlError& e) {
+                EXPECT_EQ(e.number, 50053) << e.what();
+            }
+            try {
+                if (user == demo::kUser1) t.call("MA_TAQ_ANULAR_0904", {user, doomed});
+            } catch (const SqlError& e) {
+                ADD_FAILURE() << e.what();
+            }
+            try {
+                if (user == demo::kUser1) {
+                    t.call("RULET_TAQ_VALIDA_JUGADAS_250801", {user, resent, std::int64_t{7}, std::int64_t{1}, 100.0,
+                                                               record(5, "09", 100)});
+                    ++recordings;
+                }
+            } catch (const SqlError& e) {
+                EXPECT_EQ(e.number, 50037) << e.what();
+            }
+            std::vector<std::string> plays = {record(kLotto16, "17", 250), record(kLotto12, "17", 100)};
+            if (i % 2) std::swap(plays[0], plays[1]);
+            for (int round = 0; round < 6; ++round) try {
                 const auto n = t.call("SP_TAQ01_TICKET_DIGITAL", {user}).integer(0, 0, "ULTIMO_TICKET");
                 {
                     std::lock_guard lock(mutex);
                     numbers.push_back(n);
                 }
+                std::string text = plays[0] + plays[1];
                 const double got = t.call("RULET_TAQ_VALIDA_JUGADAS_250801",
-                                          {user, n, std::int64_t{7}, std::int64_t{1}, 250.0, text})
+                                          {user, n, std::int64_t{7}, std::int64_t{2}, 350.0, text})
                                        .number(0, 0, "TOTVENTA");
-                EXPECT_LE(got, 250);
+                EXPECT_LE(got, 350);
+                if (got == 350 && round % 3 == 1) t.call("RULETAS_ANULAR_TICKET", {user, n});
             } catch (const SqlError& e) {
                 ADD_FAILURE() << e.what();
             }
         });
     }
     for (auto& t : threads) t.join();
-    EXPECT_EQ(std::set<std::int64_t>(numbers.begin(), numbers.end()).size(), numbers.size());
-    const auto sold = server.admin().select("SELECT SUM(MONTO_JUGADO) FROM JUGADAS WHERE FECHA_JUGADA = '20260310' AND "
-                                            "CODIGO_LOTERIA = 'LA16' AND NUMERO = '17'");
-    EXPECT_DOUBLE_EQ(std::get<double>(sold.rows.at(0).at(0)), 1500) << "exactly the room: six tickets of 250";
-    const auto room = server.admin().select("SELECT VENDIDO FROM cupos WHERE FECHA = '20260310' AND CODIGO_LOTERIA = 'LA16' "
-                                            "AND NUMERO = '17'");
-    EXPECT_DOUBLE_EQ(std::get<double>(room.rows.at(0).at(0)), 1500);
+
+    EXPECT_EQ(payments.load(), 1) << "a ticket is paid once";
+    EXPECT_EQ(recordings.load(), 1) << "a ticket is recorded once";
+    EXPECT_EQ(statusOf(winner), "3");
+    EXPECT_EQ(statusOf(doomed), "1");
+    EXPECT_EQ(std::set<std::int64_t>(numbers.begin(), numbers.end()).size(), numbers.size()) << "numbers never repeat";
+    // The room sold of each number is what its standing plays hold, and never more than the room.
+    const auto rooms = server.admin().select("SELECT CODIGO_LOTERIA, NUMERO, VENDIDO FROM cupos WHERE FECHA = '20260310'");
+    for (const auto& row : rooms.rows) {
+        const std::string draw = std::get<std::string>(row[0]), number = std::get<std::string>(row[1]);
+        const auto standing = server.admin().select(
+            "SELECT COALESCE(SUM(MONTO_JUGADO), 0) FROM JUGADAS WHERE FECHA_JUGADA = '20260310' AND CODIGO_LOTERIA = '" +
+            draw + "' AND NUMERO = '" + number + "' AND STATUS_TICKET <> 1");
+        const Value& sum = standing.rows.at(0).at(0);
+        const double held = std::holds_alternative<double>(sum) ? std::get<double>(sum)
+                                                                 : static_cast<double>(std::get<std::int64_t>(sum));
+        EXPECT_DOUBLE_EQ(std::get<double>(row[2]), held) << draw << " " << number;
+        EXPECT_LE(held, 1500) << draw << " " << number;
+    }
+    EXPECT_EQ(totalsOutOfStep(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, ContractConcurrency, ::testing::ValuesIn(kBothStores), storeParamName);
+
+INSTANTIATE_TEST_SUITE_P(Stores, ContractTest, ::testing::ValuesIn(kBothStores), storeParamName);
+
+// The same calls on the same books answer with the same result sets on both stores: column
+// names as spelled, value types (integer, float, text, date) and values.
+TEST(BothStores, AnswerTheSameSets) {
+    Server sqlite{at(2026, 3, 10, 10, 0), StoreKind::Sqlite};
+    Server postgres{at(2026, 3, 10, 10, 0), StoreKind::Postgres};
+    if (!postgres.available()) GTEST_SKIP() << "PostgreSQL is not installed (Debian package postgresql): not tested here";
+    auto render = [](const Answer& a) {
+        std::vector<std::string> lines;
+        for (const auto& rs : a.sets) {
+            std::string head = "columns:";
+            for (const auto& c : rs.columns) head += " " + c.name;
+            lines.push_back(head);
+            for (const auto& row : rs.rows) {
+                std::string line;
+                for (const auto& v : row) {
+                    if (auto i = std::get_if<std::int64_t>(&v)) line += "int " + std::to_string(*i);
+                    else if (auto d = std::get_if<double>(&v)) line += "float " + std::to_string(*d);
+                    else if (auto t = std::get_if<std::string>(&v)) line += "text '" + *t + "'";
+                    else if (std::holds_alternative<DateTime>(v)) line += "date";
+                    else line += "NULL";
+                    line += " | ";
+                }
+                lines.push_back(line);
+            }
+        }
+        return lines;
+    };
+    struct Call {
+        const char* procedure;
+        std::vector<Value> values;
+    };
+    const std::int64_t paid = 9; // desk 01's paid winner of 9 March (demo history)
+    const std::vector<Call> calls = {
+        {"RULET_TAQ_CARGA_TABLAS01_250801", {kUser, "25.08.03"}},
+        {"RULET_TAQ_CARGA_TABLAS02_250801", {kUser}},
+        {"RUL_PING_TIEMPO", {}},
+        {"AS_CONSULTAR_MENSAJES_BANCA", {demo::kAgency}},
+        {"RULETAS_SELECT_TICKETS", {"20260309", kUser}},
+        {"RULETAS_lista_cuadre", {kUser, "20260301", "20260310"}},
+        {"RULETAS_SELECT_TICKET_0426", {"20260309", kUser, "01", paid}},
+        {"MA_CHEQUEA_LOTERIAS_SIN_PREMIAR", {kUser, paid, "20260309"}},
+        {"A00_tickets_250801", {"20260309", kUser, paid}},
+        {"SP_TAQ01_TICKET_DIGITAL", {kUser}},
+        {"RULET_TAQ_VALIDA_JUGADAS_250801", {kUser, std::int64_t{1}, std::int64_t{1}, std::int64_t{1}, 10.0, record(3, "07", 10)}},
+        {"RULET_CONTROL_LOGIN_TAQUILLA_250801", {std::int64_t{1}, kUser, demo::kPassword1, demo::kDiskSerial1, "25.08.03"}},
+    };
+    auto lite = loggedIn(sqlite, kUser, demo::kPassword1, demo::kDiskSerial1);
+    auto pg = loggedIn(postgres, kUser, demo::kPassword1, demo::kDiskSerial1);
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.procedure);
+        std::vector<std::string> a, b;
+        try {
+            a = render(lite->call(c.procedure, c.values));
+        } catch (const SqlError& e) {
+            a = {"error " + std::to_string(e.number)};
+        }
+        try {
+            b = render(pg->call(c.procedure, c.values));
+        } catch (const SqlError& e) {
+            b = {"error " + std::to_string(e.number)};
+        }
+        EXPECT_EQ(b, a);
+    }
+    lite->use(kAccountingDatabase);
+    pg->use(kAccountingDatabase);
+    const std::vector<Value> books = {"202603", demo::kAgency, std::int64_t{1}};
+    EXPECT_EQ(render(pg->call("TALVO_CONTABILIDAD_ML_RULETAS_210728", books)),
+              render(lite->call("TALVO_CONTABILIDAD_ML_RULETAS_210728", books)));
 }
 
 TEST(Password, Pbkdf2Sha256KnownVectorAndStoredHashes) {

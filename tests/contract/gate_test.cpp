@@ -95,19 +95,36 @@ TEST(StatementGate, TerminalShapesForTheOwnAgencyOnly) {
     EXPECT_NO_THROW(admin.run("SELECT COUNT(*) FROM usuarios_taquilla"));
 }
 
-TEST(StatementGate, VendorMessagesOfAnotherAgencyAreNotDeleted) {
-    Server server{at(2026, 3, 10, 10, 0)};
+// What the gated statements do on each store: the agencies kept apart by the data's own scope.
+class GatedStatements : public ::testing::TestWithParam<StoreKind> {
+protected:
+    Server server{at(2026, 3, 10, 10, 0), GetParam()};
+    void SetUp() override {
+        if (!server.available()) GTEST_SKIP() << "PostgreSQL is not installed (Debian package postgresql): not tested here";
+    }
+    // The numbers of the vendor messages from 50 on, in order, separated by commas.
+    std::string vendorMessagesLeft() {
+        std::string list;
+        for (const auto& row : server.admin()
+                                   .select("SELECT NUMERO_MENSAJE FROM MENSAJES_VENDEDORES WHERE NUMERO_MENSAJE >= 50 "
+                                           "ORDER BY NUMERO_MENSAJE")
+                                   .rows)
+            list += (list.empty() ? "" : ",") + std::to_string(std::get<std::int64_t>(row.at(0)));
+        return list;
+    }
+};
+
+std::string storeParamName(const ::testing::TestParamInfo<StoreKind>& info) { return storeName(info.param); }
+
+TEST_P(GatedStatements, VendorMessagesOfAnotherAgencyAreNotDeleted) {
     server.admin().execute("INSERT INTO MENSAJES_VENDEDORES VALUES (50, '000202', '', 'TREBOL'), (51, '000101', '', 'MIO')");
     auto desk = loggedIn(server, demo::kUser1, demo::kPassword1, demo::kDiskSerial1);
     desk->run(" DELETE MENSAJES_VENDEDORES   WHERE NUMERO_MENSAJE = 50");
     desk->run(" DELETE MENSAJES_VENDEDORES   WHERE NUMERO_MENSAJE = 51");
-    const auto left = server.admin().select("SELECT group_concat(NUMERO_MENSAJE) FROM MENSAJES_VENDEDORES "
-                                            "WHERE NUMERO_MENSAJE >= 50");
-    EXPECT_EQ(std::get<std::string>(left.rows.at(0).at(0)), "50");
+    EXPECT_EQ(vendorMessagesLeft(), "50");
 }
 
-TEST(StatementGate, BankMessagesOfAnotherAgencyAreNotRead) {
-    Server server{at(2026, 3, 10, 10, 0)};
+TEST_P(GatedStatements, BankMessagesOfAnotherAgencyAreNotRead) {
     const auto own = server.admin().sendMessage("PARA LA 101", demo::kAgency, at(2026, 3, 10, 9, 0));
     const auto other = server.admin().sendMessage("PARA OTRA", demo::kOtherAgency, at(2026, 3, 10, 9, 0));
     const auto everyone = server.admin().sendMessage("PARA TODAS", "", at(2026, 3, 10, 9, 0));
@@ -127,8 +144,7 @@ TEST(StatementGate, BankMessagesOfAnotherAgencyAreNotRead) {
               1);
 }
 
-TEST(StatementGate, StatementProceduresRunTheGatedStatement) {
-    Server server{at(2026, 3, 10, 10, 0)};
+TEST_P(GatedStatements, StatementProceduresRunTheGatedStatement) {
     auto desk = loggedIn(server, demo::kUser1, demo::kPassword1, demo::kDiskSerial1);
     const Answer rows = desk->call(
         "RulTk02_Query_01", {std::int64_t{1}, "SELECT CODIGO_LOTERIA, NUMERO, MONTO_JUGADO,GRUPOANIMAL,  fecha_jugada, "
@@ -217,8 +233,7 @@ TEST(StatementGate, OnlyAFullyLoggedInDeskStartsATransaction) {
 
 // A desk whose password was accepted but whose machine is not bound has no agency: the
 // view and the trigger that keep agencies apart give it nothing, as if it were nobody's.
-TEST(StatementGate, DeskWaitingForItsBindingSeesNoAgencyData) {
-    Server server{at(2026, 3, 10, 10, 0)};
+TEST_P(GatedStatements, DeskWaitingForItsBindingSeesNoAgencyData) {
     const auto own = server.admin().sendMessage("PARA LA 101", demo::kAgency, at(2026, 3, 10, 9, 0));
     const auto other = server.admin().sendMessage("PARA OTRA", demo::kOtherAgency, at(2026, 3, 10, 9, 0));
     server.admin().execute("INSERT INTO MENSAJES_VENDEDORES VALUES (50, '000202', '', 'AJENO'), (51, '000101', '', 'MIO')");
@@ -233,10 +248,10 @@ TEST(StatementGate, DeskWaitingForItsBindingSeesNoAgencyData) {
     }
     pending.run("DELETE MENSAJES_VENDEDORES WHERE NUMERO_MENSAJE = 50");
     pending.run("DELETE MENSAJES_VENDEDORES WHERE NUMERO_MENSAJE = 51");
-    const auto left = server.admin().select("SELECT group_concat(NUMERO_MENSAJE) FROM MENSAJES_VENDEDORES "
-                                            "WHERE NUMERO_MENSAJE >= 50");
-    EXPECT_EQ(std::get<std::string>(left.rows.at(0).at(0)), "50,51");
+    EXPECT_EQ(vendorMessagesLeft(), "50,51");
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, GatedStatements, ::testing::ValuesIn(kBothStores), storeParamName);
 
 } // namespace
 } // namespace banca::testing

@@ -68,9 +68,9 @@ TEST(InitCommand, RefusesWhatItCannotDoYet) {
         {{"--data", data, "init", "--store", "mysql://somewhere"}, "--store: \"sqlite\""},
         {{"--data", data, "init", "--store", "host=/nonexistent/socket dbname=x"}, "Cannot open database \"RULET\""},
         {{"--demo", "--data", data, "--port", "0", "--store", "postgresql://banca:Secreto.1@127.0.0.1:1/x"},
-         "the PostgreSQL store is not complete yet"},
+         "Cannot open database \"RULET\""},
         {{"--data", data, "--store", "postgresql://banca:Secreto.1@127.0.0.1:1/x", "stop", "on"},
-         "the PostgreSQL store is not complete yet"},
+         "Cannot open database \"RULET\""},
     };
     for (const auto& c : cases) {
         const auto r = runServer(c.args);

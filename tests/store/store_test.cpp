@@ -293,19 +293,49 @@ TEST_F(PostgresStore, TextsWrittenInTheStatementLoseTheirTrailingBlanks) {
 
 TEST_F(PostgresStore, ADeskDeletesOnlyItsOwnAgencysMessages) {
     db_->exec("INSERT INTO MENSAJES_VENDEDORES VALUES (1, '000101', '20250801', 'uno'), (2, '000202', '20250801', 'dos')");
-    db_->setSessionValue("zentavo.agencia", "000101");
+    db_->setSessionValue("zentavo.agencia", contract::sessionAgencyValue("000101"));
     auto del = db_->prepare("DELETE FROM MENSAJES_VENDEDORES WHERE NUMERO_MENSAJE IN (1, 2)");
     del->run();
     EXPECT_EQ(del->changes(), 1);
-    db_->setSessionValue("zentavo.agencia", "");
+    db_->setSessionValue("zentavo.agencia", contract::sessionAgencyValue(std::nullopt));
     auto left = db_->prepare("SELECT CODIGO_VENDEDOR FROM MENSAJES_VENDEDORES");
     ASSERT_TRUE(left->step());
     EXPECT_EQ(left->text(0), "000202");
     EXPECT_FALSE(left->step());
 }
 
+// A schema made before the bank's messages were a view numbered by their table is brought up
+// to date by the next init: its rows kept, the next number after the highest.
+TEST_F(PostgresStore, InitAgainUpgradesTheBankMessages) {
+    db_->exec("DROP VIEW MENSAJES_BANCA; ALTER TABLE mensajes_banca_todos RENAME TO mensajes_banca; "
+              "ALTER TABLE mensajes_banca ALTER COLUMN numero_mensaje DROP IDENTITY; "
+              "INSERT INTO mensajes_banca VALUES (7, '10/03/2026 09:00:00', 'VIEJO'); "
+              "INSERT INTO vendedores (codigo_vendedor, nombre) VALUES ('000101', 'Agencia')");
+    contract::createSalesSchema(*db_);
+    contract::createSalesSchema(*db_);
+    contract::Admin house(open(where_, "RULET"));
+    EXPECT_EQ(house.sendMessage("NUEVO", "000101", DateTime{2026, 3, 10, 10, 0, 0, 0}), 8);
+    db_->setSessionValue("zentavo.agencia", contract::sessionAgencyValue("000101"));
+    auto seen = db_->prepare("SELECT MENSAJE FROM MENSAJES_BANCA ORDER BY NUMERO_MENSAJE");
+    ASSERT_TRUE(seen->step());
+    EXPECT_EQ(seen->text(0), "NUEVO") << "a desk reads only its agency's";
+    EXPECT_FALSE(seen->step());
+}
+
+// The scope a session's value gives agencia_sesion(): the house, a desk's agency, or none.
+TEST_F(PostgresStore, SessionAgencyValues) {
+    const std::pair<std::optional<std::string>, const char*> cases[] = {
+        {std::nullopt, "NULL"}, {std::string("000101"), "000101"}, {std::string(), ""}, {std::string("-"), "-"}};
+    for (const auto& [agency, expected] : cases) {
+        db_->setSessionValue("zentavo.agencia", contract::sessionAgencyValue(agency));
+        auto st = db_->prepare("SELECT agencia_sesion()");
+        ASSERT_TRUE(st->step());
+        EXPECT_EQ(st->isNull(0) ? std::string("NULL") : st->text(0), expected) << expected;
+    }
+}
+
 TEST_F(PostgresStore, ALostConnectionIsMadeAgainWithItsSession) {
-    db_->setSessionValue("zentavo.agencia", "000101");
+    db_->setSessionValue("zentavo.agencia", contract::sessionAgencyValue("000101"));
     db_->exec("INSERT INTO vendedores (codigo_vendedor, nombre) VALUES ('000101', 'Agencia')");
     auto byCode = [&] {
         auto st = db_->prepare("SELECT count(*) FROM vendedores WHERE codigo_vendedor = ?");

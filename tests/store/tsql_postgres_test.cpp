@@ -146,6 +146,14 @@ TEST(PostgresStatements, AnswerAsTheSqliteEngineDoes) {
          "AND substring(CODIGO_USUARIO, 1, 6) = substring(@p1, 1, 6)",
          {Param{"@P1", SqlType::NVarChar, std::string("00010102"), false},
           Param{"@P2", SqlType::Int, std::int64_t{11}, false}}},
+        // the functions the terminal's statements call
+        {" SELECT NUMERO, SIGNO, dbo.NewNumAnimal(GRUPOANIMAL, NUMERO)NUM      ,dbo.NewNumAnimal(GRUPOANIMAL, signo)NUM2 "
+         "FROM JUGADAS WHERE CODIGO_USUARIO  = '00010102' AND   NUMERO_TICKET  = 11", {}},
+        {"SELECT distinct(DBO.FUNNUMLOT(CODIGO_LOTERIA)) LOT,grupoanimal ga ,   GRUPOLOT PROD  FROM JUGADAS  WHERE "
+         "CODIGO_USUARIO  = '00010102' AND   NUMERO_TICKET  = 11 ORDER  BY 1 ", {}},
+        {"SELECT dbo.FunDesactivar ('000101') swcona ", {}},
+        {"SELECT LEN(nombre) AS n, LEN('ab  ') AS m, LEN(codigo_vendedor) AS c FROM vendedores "
+         "WHERE codigo_vendedor = '000101'", {}},
         // changes
         {" INSERT INTO MENSAJES_VENDEDORES   (NUMERO_MENSAJE,CODIGO_VENDEDOR,FECHA_MENSAJE,MENSAJE) VALUES ( 9,"
          "'000101','10/03/2026 10:00:00','HOLA')", {}},

@@ -1,0 +1,290 @@
+// A session answers the same on both stores: the same batches, on the same data (the demo
+// databases, copied into PostgreSQL), give the same result sets (names, types, values), row
+// counts, messages, errors (by number), return statuses and transaction state.
+#include "banca/contract/contract.h"
+#include "banca/engine/sqlserver.h"
+#include "banca/engine/store.h"
+#include "support/test_postgres.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+namespace banca {
+namespace {
+
+using namespace std::chrono_literals;
+
+const DateTime kNow{2026, 3, 10, 10, 0, 0, 0};
+
+std::string render(const Value& v) {
+    if (const auto* n = std::get_if<std::int64_t>(&v)) return std::to_string(*n);
+    if (const auto* d = std::get_if<double>(&v)) {
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%.4f", *d);
+        return buf;
+    }
+    if (const auto* s = std::get_if<std::string>(&v)) return "'" + *s + "'";
+    if (const auto* t = std::get_if<DateTime>(&v)) return "{" + formatDateTime(*t) + "}";
+    return "NULL";
+}
+
+// Everything a client would see of an answer, error texts aside (each store words its own).
+std::string render(const Outcome& o, const Session& s) {
+    std::string out;
+    for (const auto& item : o.items) {
+        if (const auto* rs = std::get_if<ResultSet>(&item)) {
+            out += "rows [";
+            for (const auto& c : rs->columns)
+                out += c.name + (c.type == SqlType::DateTime ? ":datetime " : c.type == SqlType::Auto ? " " : ":typed ");
+            out += "]\n";
+            for (const auto& row : rs->rows) {
+                out += "  ";
+                for (const auto& v : row) out += render(v) + " ";
+                out += "\n";
+            }
+        } else if (const auto* rc = std::get_if<RowCount>(&item)) {
+            out += "count " + std::to_string(rc->count) + "\n";
+        } else if (const auto* m = std::get_if<InfoMessage>(&item)) {
+            out += "info " + std::to_string(m->number) + " " + m->text + "\n";
+        }
+    }
+    if (o.returnStatus) out += "status " + std::to_string(*o.returnStatus) + "\n";
+    if (o.newDatabase) out += "database " + *o.newDatabase + "\n";
+    if (o.error) out += "error " + std::to_string(o.error->number) + "\n";
+    out += s.inTransaction() ? "in a transaction\n" : "";
+    return out;
+}
+
+// A procedure of the test: its arguments, a statement on its connection, one on another
+// database's, and a batch through the session's executor.
+int echoProcedure(CallContext& ctx, std::span<const Param> params) {
+    ResultSet args;
+    args.columns = {Column{"nombre", SqlType::Auto}, Column{"valor", SqlType::Auto}};
+    for (const auto& p : params) args.rows.push_back({Value(p.name), p.value});
+    ctx.emit(std::move(args));
+    auto st = ctx.connection().prepare("SELECT nombre FROM vendedores WHERE codigo_vendedor = ?");
+    st->bind(1, "000101");
+    ctx.emit(store::collect(*st));
+    ctx.emitInfo(InfoMessage{0, 1, 0, "otra base " + ctx.connection("CASTALUZ").database()});
+    ctx.runBatch("SELECT count(*) AS usuarios FROM usuarios_taquilla");
+    return 7;
+}
+
+class SessionOnBothStores : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        conninfo_ = new std::optional<std::string>(zentavo::testing::newPostgresDatabase());
+        if (!*conninfo_) return;
+        std::string pattern = (std::filesystem::temp_directory_path() / "session-stores-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = new std::string(pattern);
+        ASSERT_TRUE(contract::createDemoDatabases(*dir_, kNow));
+        contract::copyDatabases(*dir_, store::StoreLocation::parse(**conninfo_));
+    }
+    static void TearDownTestSuite() {
+        if (dir_) std::filesystem::remove_all(*dir_);
+        delete dir_;
+        delete conninfo_;
+        dir_ = nullptr;
+        conninfo_ = nullptr;
+    }
+
+    void SetUp() override {
+        if (!*conninfo_) GTEST_SKIP() << "PostgreSQL is not installed (Debian package postgresql): not tested here";
+        sqlite_ = makeEngine(store::StoreLocation{});
+        postgres_ = makeEngine(store::StoreLocation::parse(**conninfo_));
+    }
+
+    std::shared_ptr<Engine> makeEngine(const store::StoreLocation& where) {
+        EngineConfig config;
+        config.dataDir = *dir_;
+        config.store = where;
+        config.adminLogin = "banca";
+        config.adminPassword = "clave";
+        config.terminalLogin = "taquilla";
+        config.terminalPassword = "clave-t";
+        auto engine = std::make_shared<Engine>(config, std::make_shared<Registry>());
+        contract::installContract(*engine, contract::demoSettings());
+        engine->registry().addProcedure("prueba_eco", echoProcedure);
+        engine->clock().setFixed(kNow);
+        return engine;
+    }
+
+    // Runs the batches in order on one admin session per store; each must answer alike.
+    struct Step {
+        std::string sql;
+        std::vector<Param> params = {};
+        int error = 0; // the error number both must give (0: none)
+    };
+    void runOnBoth(const std::vector<Step>& steps) {
+        auto a = sqlite_->open("banca", "clave", "RULET", "host", "tests");
+        auto b = postgres_->open("banca", "clave", "RULET", "host", "tests");
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.sql);
+            const Outcome x = a->execBatch(step.sql, step.params);
+            const Outcome y = b->execBatch(step.sql, step.params);
+            EXPECT_EQ(render(y, *b), render(x, *a));
+            EXPECT_EQ(x.error ? x.error->number : 0, step.error) << (x.error ? x.error->what() : "");
+            EXPECT_EQ(y.error ? y.error->number : 0, step.error) << (y.error ? y.error->what() : "");
+        }
+    }
+
+    static std::optional<std::string>* conninfo_;
+    static std::string* dir_;
+    std::shared_ptr<Engine> sqlite_, postgres_;
+};
+
+std::optional<std::string>* SessionOnBothStores::conninfo_ = nullptr;
+std::string* SessionOnBothStores::dir_ = nullptr;
+
+Param text(const char* name, const char* value) { return Param{name, SqlType::NVarChar, std::string(value), false}; }
+Param number(const char* name, std::int64_t value) { return Param{name, SqlType::Int, value, false}; }
+
+TEST_F(SessionOnBothStores, StatementsParametersCountsAndErrors) {
+    runOnBoth({
+        {"SELECT  footer,puerto,controlefectivo ,comentario FROM usuarios_taquilla WHERE CODIGO_USUARIO = '00010101'"},
+        {" SELECT FECHA_JUGADA, HORA_JUGADA,NUMERO_TICKET,CODIGO_LOTERIA, NUMERO, MONTO_JUGADO, FECHA_HORA_PAGO "
+         "FROM dbo.JUGADAS WHERE CODIGO_USUARIO  = '00010102' AND NUMERO_TICKET = 11 ORDER BY SECUENCIA_JUGADA"},
+        {"SELECT codigo_vendedor, nombre FROM vendedores WHERE nombre = N'agencia la fortuna   ' "
+         "SELECT nombre FROM vendedores WHERE nombre LIKE '%trebol%' ORDER BY nombre"},
+        // parameters by name, any case, one of them twice
+        {"SELECT NUMERO_TICKET, CODIGO_LOTERIA FROM JUGADAS WHERE CODIGO_USUARIO = @usuario AND NUMERO_TICKET = @T "
+         "AND substring(CODIGO_USUARIO, 1, 6) = substring(@USUARIO, 1, 6) ORDER BY SECUENCIA_JUGADA",
+         {text("@USUARIO", "00010102"), number("@t", 11)}},
+        {"SELECT codigo_usuario FROM usuarios_taquilla WHERE codigo_usuario = @nadie", {}, 137},
+        // the server clock, fixed
+        {"SELECT CASE WHEN getdate() >= '2026-03-10 10:00:00' AND getdate() < '2026-03-10 10:00:01' THEN 1 ELSE 0 "
+         "END AS ahora"},
+        // row counts, and none under NOCOUNT
+        {"update usuarios_taquilla set new_version = 0 where codigo_usuario = '00010101'"},
+        {"SET NOCOUNT ON update usuarios_taquilla set new_version = 0 where codigo_usuario = '00010101' "
+         "SET NOCOUNT OFF DELETE MENSAJES_VENDEDORES WHERE NUMERO_MENSAJE = 77"},
+        {"INSERT INTO MENSAJES_VENDEDORES (NUMERO_MENSAJE,CODIGO_VENDEDOR,FECHA_MENSAJE,MENSAJE) VALUES "
+         "(77,'000101','10/03/2026 10:00:00','HOLA')"},
+        // faults, by SQL Server's numbers; a batch stops at its first error
+        {"INSERT INTO MENSAJES_VENDEDORES (NUMERO_MENSAJE,CODIGO_VENDEDOR,FECHA_MENSAJE,MENSAJE) VALUES "
+         "(77,'000101','10/03/2026 10:00:00','OTRO') SELECT 1 AS nunca",
+         {}, 2627},
+        {"INSERT INTO MENSAJES_VENDEDORES (NUMERO_MENSAJE,CODIGO_VENDEDOR,FECHA_MENSAJE,MENSAJE) VALUES "
+         "(78,NULL,'10/03/2026 10:00:00','OTRO')",
+         {}, 515},
+        {"SELECT count(*) AS n FROM no_hay_tal", {}, 208},
+        {"SELECT no_hay_tal FROM vendedores", {}, 207},
+        {"SELECT nombre FROM vendedores WHERE", {}, 102},
+        {"SELECT MENSAJE FROM MENSAJES_VENDEDORES WHERE NUMERO_MENSAJE = 77"},
+    });
+}
+
+TEST_F(SessionOnBothStores, UseTransactionsAndProcedures) {
+    runOnBoth({
+        {"USE CASTALUZ SELECT count(*) AS n FROM LIBRO_DIARIO WHERE PERIODO = '190001'"},
+        {"USE RULET"},
+        {"USE NO_EXISTE", {}, 911},
+        // T-SQL's count: the outer COMMIT commits, any ROLLBACK rolls everything back
+        {"BEGIN TRANSACTION BEGIN TRAN update usuarios_taquilla set new_version = 5 where codigo_usuario = '00010101' "
+         "COMMIT"},
+        {"ROLLBACK SELECT new_version FROM usuarios_taquilla WHERE codigo_usuario = '00010101'"},
+        {"COMMIT", {}, 3902},
+        {"ROLLBACK TRANSACTION", {}, 3903},
+        // a failed statement leaves the transaction open and usable
+        {"BEGIN TRANSACTION update usuarios_taquilla set new_version = 7 where codigo_usuario = '00010101'"},
+        {"SELECT count(*) AS n FROM no_hay_tal", {}, 208},
+        {"INSERT INTO MENSAJES_VENDEDORES (NUMERO_MENSAJE,CODIGO_VENDEDOR,FECHA_MENSAJE,MENSAJE) SELECT "
+         "NUMERO_MENSAJE,CODIGO_VENDEDOR,FECHA_MENSAJE,MENSAJE FROM MENSAJES_VENDEDORES",
+         {}, 2627},
+        {"update usuarios_taquilla set footer = 4 where codigo_usuario = '00010101'"},
+        {"COMMIT SELECT new_version, footer FROM usuarios_taquilla WHERE codigo_usuario = '00010101'"},
+        // procedures: arguments as literals and the batch's own parameters, results in order
+        {"EXEC prueba_eco @n = 5, -2.5, N'hola', @p, NULL", {text("@P", "uno")}},
+        {"BEGIN TRANSACTION EXEC dbo.prueba_eco 1 COMMIT"},
+        {"EXEC no_existe 1", {}, 2812},
+        {"EXEC prueba_eco @nadie", {}, 137},
+    });
+}
+
+// PostgreSQL reads the session (the desk's agency) from values set on each connection: they
+// follow the session before each request and after each procedure, on every database it uses.
+TEST_F(SessionOnBothStores, SessionValuesFollowTheSessionOnEveryConnection) {
+    postgres_->registry().setSessionValues([](const SessionInfo& session) {
+        const auto it = session.attributes.find("prueba");
+        return std::vector<std::pair<std::string, std::string>>{
+            {"zentavo.prueba", it == session.attributes.end() ? "" : it->second}};
+    });
+    postgres_->registry().addProcedure("prueba_fija", [](CallContext& ctx, std::span<const Param> params) {
+        ctx.session().attributes["prueba"] = std::get<std::string>(params[0].value);
+        return 0;
+    });
+    auto s = postgres_->open("banca", "clave", "RULET", "host", "tests");
+    auto read = [&](const std::string& batch) {
+        const Outcome o = s->execBatch(batch + " SELECT current_setting('zentavo.prueba', true) AS v");
+        if (o.error) throw *o.error;
+        return render(std::get<ResultSet>(o.items.back()).rows.at(0).at(0));
+    };
+    EXPECT_EQ(read(""), "''");
+    EXPECT_FALSE(s->callProcedure("prueba_fija", {text("@v", "A")}).error);
+    EXPECT_EQ(read(""), "'A'");
+    EXPECT_EQ(read("EXEC prueba_fija 'B'"), "'B'");
+    EXPECT_EQ(read("USE CASTALUZ"), "'B'");
+    s->info().attributes["prueba"] = "C";
+    EXPECT_EQ(read(""), "'C'");
+    EXPECT_EQ(read("USE RULET"), "'C'");
+}
+
+TEST_F(SessionOnBothStores, TheTerminalLoginPassesTheGate) {
+    for (auto* engine : {sqlite_.get(), postgres_.get()}) {
+        auto s = engine->open("taquilla", "clave-t", "RULET", "TAQ01", "zentavo");
+        const Outcome o = s->execBatch("SELECT count(*) FROM JUGADAS");
+        ASSERT_TRUE(o.error);
+        EXPECT_EQ(o.error->number, 229) << o.error->what();
+        EXPECT_THROW(s->beginTransaction(), SqlError);
+    }
+    EXPECT_THROW(postgres_->open("taquilla", "clave-t", "NO_EXISTE", "TAQ01", "zentavo"), SqlError);
+}
+
+TEST_F(SessionOnBothStores, InterruptStopsALongQuery) {
+    for (auto* engine : {sqlite_.get(), postgres_.get()}) {
+        auto s = engine->open("banca", "clave", "RULET", "host", "tests");
+        std::atomic<bool> done{false};
+        Outcome o;
+        std::thread worker([&] {
+            o = s->execBatch("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) AS n "
+                             "FROM c");
+            done = true;
+        });
+        while (!done) { // the flag is reset when a request starts: ask until the query has stopped
+            s->interrupt();
+            std::this_thread::sleep_for(20ms);
+        }
+        worker.join();
+        ASSERT_TRUE(o.error);
+        EXPECT_EQ(o.error->number, kErrorInterrupted) << o.error->what();
+        const Outcome after = s->execBatch("SELECT count(*) AS n FROM vendedores");
+        EXPECT_FALSE(after.error) << after.error->what();
+    }
+}
+
+// The draw-closing check reads the server clock (fixed here) on both stores. PostgreSQL needs
+// the contract's cierre_en() in the sales schema.
+TEST_F(SessionOnBothStores, ClosedDrawCheckFollowsTheServerClock) {
+    {
+        auto c = store::open(postgres_->store(), "RULET");
+        auto st = c->prepare("SELECT 1 FROM pg_proc WHERE proname = 'cierre_en'");
+        if (!st->step()) GTEST_SKIP() << "cierre_en() is not in the PostgreSQL schema yet";
+    }
+    for (const char* at : {"2026-03-10 08:00:00", "2026-03-10 23:59:00"}) {
+        DateTime t = *parseDateTime(at);
+        sqlite_->clock().setFixed(t);
+        postgres_->clock().setFixed(t);
+        runOnBoth({{"SELECT DISTINCT CODIGO_LOTERIA, dbo.CIERRE(codigo_loteria) CIERRE FROM JUGADAS "
+                    "ORDER BY CODIGO_LOTERIA"}});
+    }
+}
+
+} // namespace
+} // namespace banca
