@@ -103,7 +103,7 @@ TEST(PostgresLoad, TwoFrontEndsKeepEveryInvariantThroughAFrontEndKilledAndADatab
     const std::string frontEnd = cluster.conninfo() + " user=zentavo_frontend dbname=zentavo";
 
     LoadOptions options{.terminals = 6,
-                        .ticketsEach = 40,
+                        .ticketsEach = 80,
                         .roomPerNumber = 1000,
                         .seed = 29,
                         .frontEnds = 2,
