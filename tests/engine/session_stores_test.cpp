@@ -158,6 +158,9 @@ TEST_F(SessionOnBothStores, StatementsParametersCountsAndErrors) {
          "AND substring(CODIGO_USUARIO, 1, 6) = substring(@USUARIO, 1, 6) ORDER BY SECUENCIA_JUGADA",
          {text("@USUARIO", "00010102"), number("@t", 11)}},
         {"SELECT codigo_usuario FROM usuarios_taquilla WHERE codigo_usuario = @nadie", {}, 137},
+        // aggregates: a sum of integers stays an integer, an average does not
+        {"SELECT SUM(NUMERO_TICKET) AS s, COUNT(*) AS n, AVG(NUMERO_TICKET) AS a, SUM(MONTO_JUGADO) AS m "
+         "FROM JUGADAS WHERE CODIGO_USUARIO = '00010102'"},
         // the server clock, fixed
         {"SELECT CASE WHEN getdate() >= '2026-03-10 10:00:00' AND getdate() < '2026-03-10 10:00:01' THEN 1 ELSE 0 "
          "END AS ahora"},
