@@ -141,8 +141,18 @@ void PostgresSession::endTransaction(bool commit) {
     }
     store::Connection* c = tranConn_;
     endedTransaction();
-    if (commit) c->commit();
-    else c->rollback();
+    try {
+        if (commit) c->commit();
+        else c->rollback();
+    } catch (const SqlError&) {
+        // Whatever ended the request, the connection is left outside any transaction.
+        try {
+            c->rollback();
+        } catch (const SqlError&) {
+        }
+        if (interrupted_.load()) throw interruptedError();
+        throw;
+    }
 }
 
 // A lost connection ends its transaction.
@@ -151,9 +161,22 @@ void PostgresSession::syncTransaction() {
 }
 
 void PostgresSession::arm() {
-    if (savepoint_ == Savepoint::None) tranConn_->exec("SAVEPOINT banca_statement");
-    else if (savepoint_ == Savepoint::Stale)
-        tranConn_->exec("RELEASE SAVEPOINT banca_statement; SAVEPOINT banca_statement");
+    try {
+        if (savepoint_ == Savepoint::None) tranConn_->exec("SAVEPOINT banca_statement");
+        else if (savepoint_ == Savepoint::Stale)
+            tranConn_->exec("RELEASE SAVEPOINT banca_statement; SAVEPOINT banca_statement");
+    } catch (const SqlError&) {
+        // No point left to fall back to (an interruption landed here, the connection was lost):
+        // the transaction cannot go on.
+        store::Connection* c = tranConn_;
+        endedTransaction();
+        try {
+            c->rollback();
+        } catch (const SqlError&) {
+        }
+        if (interrupted_.load()) throw interruptedError();
+        throw;
+    }
     savepoint_ = Savepoint::Fresh;
 }
 
