@@ -703,7 +703,7 @@ TEST_P(ContractConcurrency, DesksSellingCancellingAndPayingAtOnceKeepTheBooks) {
     }
     std::mutex mutex;
     std::vector<std::int64_t> numbers;
-    std::atomic<int> payments{0}, recordings{0};
+    std::atomic<int> payments{0}, recordings{0}, finished{0};
     std::vector<std::thread> threads;
     for (int i = 0; i < 8; ++i) {
         threads.emplace_back([&, i] {
@@ -742,14 +742,31 @@ TEST_P(ContractConcurrency, DesksSellingCancellingAndPayingAtOnceKeepTheBooks) {
                                           {user, n, std::int64_t{7}, std::int64_t{2}, 350.0, text})
                                        .number(0, 0, "TOTVENTA");
                 EXPECT_LE(got, 350);
-                if (got == 350 && round % 3 == 1) t.call("RULETAS_ANULAR_TICKET", {user, n});
+                if (got == 350 && round % 3 == 1) try {
+                    t.call("RULETAS_ANULAR_TICKET", {user, n});
+                } catch (const SqlError& e) {
+                    EXPECT_EQ(e.number, 50003) << "only a posted result stops it: " << e.what();
+                }
             } catch (const SqlError& e) {
                 ADD_FAILURE() << e.what();
             }
+            ++finished;
         });
     }
+    // The result of a draw the desks are selling, posted while they sell: every play it finds wins.
+    while (true) {
+        {
+            std::lock_guard lock(mutex);
+            if (numbers.size() >= 10 || finished == 8) break;
+        }
+        std::this_thread::yield();
+    }
+    server.admin().postResult("20260310", "LA12", {"17"});
     for (auto& t : threads) t.join();
 
+    EXPECT_EQ(count("SELECT COUNT(*) FROM JUGADAS WHERE FECHA_JUGADA = '20260310' AND CODIGO_LOTERIA = 'LA12' "
+                    "AND NUMERO = '17' AND MONTO_PREMIO = 0"),
+              0) << "a play recorded while the result was posted missed its prize";
     EXPECT_EQ(payments.load(), 1) << "a ticket is paid once";
     EXPECT_EQ(recordings.load(), 1) << "a ticket is recorded once";
     EXPECT_EQ(statusOf(winner), "3");
