@@ -151,6 +151,22 @@ TEST_P(ContractTest, LockoutAfterFiveWrongPasswords) {
     server.clock().advance(std::chrono::minutes(16));
     EXPECT_EQ(clave("WRONG"), 0);
     EXPECT_EQ(clave(demo::kPassword1), 1);
+    // Tried from five connections at once, they all count.
+    server.clock().advance(std::chrono::minutes(16));
+    std::vector<std::unique_ptr<Terminal>> others;
+    for (int i = 0; i < 5; ++i) others.push_back(std::make_unique<Terminal>(server, false));
+    std::vector<std::thread> tries;
+    for (auto& other : others)
+        tries.emplace_back([&other] {
+            try {
+                other->call("RULET_CONTROL_LOGIN_TAQUILLA_250801",
+                            {std::int64_t{1}, kUser, "WRONG", demo::kDiskSerial1, "25.08.03"});
+            } catch (const SqlError& e) {
+                ADD_FAILURE() << e.what();
+            }
+        });
+    for (auto& attempt : tries) attempt.join();
+    EXPECT_EQ(clave(demo::kPassword1), 0) << "locked";
 }
 
 TEST_P(ContractTest, FullTicketIsRecordedOnce) {
