@@ -878,6 +878,57 @@ TEST(BothStores, AnswerTheSameSets) {
               render(lite->call("TALVO_CONTABILIDAD_ML_RULETAS_210728", books)));
 }
 
+// A connection that only says which store it is on and whether a transaction is open.
+class DialectOnly : public store::Connection {
+public:
+    DialectOnly(store::Dialect dialect, bool open) : dialect_(dialect), open_(open) {}
+    store::Dialect dialect() const override { return dialect_; }
+    const std::string& database() const override { return name_; }
+    std::unique_ptr<store::Statement> prepare(std::string_view) override { return nullptr; }
+    void exec(std::string_view) override {}
+    void begin() override {}
+    void commit() override {}
+    void rollback() override {}
+    bool inTransaction() const override { return open_; }
+    void setSessionValue(const std::string&, const std::string&) override {}
+    void interrupt() override {}
+
+private:
+    store::Dialect dialect_;
+    bool open_;
+    std::string name_ = "RULET";
+};
+
+// A rule's own transaction chosen as a deadlock victim on PostgreSQL runs again, a few times;
+// any other failure, one inside a session's transaction, or one on SQLite goes back at once.
+TEST(RetriedOnConflict, OnlyDeadlockVictimsOfTheRulesOwnTransactionRunAgain) {
+    struct Case {
+        store::Dialect dialect;
+        bool inTransaction;
+        int error;
+        int failures;     // the work fails this many times, then succeeds
+        int expectedRuns; // ... and runs this many times
+        bool succeeds;
+    };
+    const Case cases[] = {
+        {store::Dialect::Postgres, false, 1205, 2, 3, true},  {store::Dialect::Postgres, false, 1205, 9, 5, false},
+        {store::Dialect::Postgres, false, 2627, 1, 1, false}, {store::Dialect::Postgres, true, 1205, 1, 1, false},
+        {store::Dialect::Sqlite, false, 1205, 1, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.error) + " x" + std::to_string(c.failures));
+        DialectOnly db(c.dialect, c.inTransaction);
+        int runs = 0;
+        auto work = [&] {
+            if (++runs <= c.failures) throw SqlError(c.error, "conflict");
+            return 7;
+        };
+        if (c.succeeds) EXPECT_EQ(retriedOnConflict(db, work), 7);
+        else EXPECT_THROW(retriedOnConflict(db, work), SqlError);
+        EXPECT_EQ(runs, c.expectedRuns);
+    }
+}
+
 TEST(Password, Pbkdf2Sha256KnownVectorAndStoredHashes) {
     // RFC 7914, section 11: PBKDF2-HMAC-SHA256("passwd", "salt", 1, 64).
     const auto key = pbkdf2Sha256("passwd", "salt", 1, 64);
