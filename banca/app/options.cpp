@@ -209,7 +209,7 @@ std::string chosenStore(const Options& options) {
 
 void printHelp() {
     using namespace contract::demo;
-    std::printf(R"(zentavo-banca: the embedded central server (SQL Server's protocol over SQLite)
+    std::printf(R"(zentavo-banca: the embedded central server (SQL Server's protocol over SQLite or PostgreSQL)
 
 Serve:
   zentavo-banca [options]
@@ -226,7 +226,7 @@ Serve:
     -h, --help            this text
     --version             the program's name and version
 
-House commands (on the store --store or [server] store names; safe while the server runs):
+House commands (on the store: --data's files, or --store / [server] store; safe while the server runs):
   zentavo-banca [--data DIR] [--demo] init [--store STORE]     create the sales and accounting databases
                                                               (or bring their tables up to date; --demo:
                                                               with the demo data)

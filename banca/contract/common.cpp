@@ -456,6 +456,9 @@ PostedResult postOnce(store::Connection& db, const std::string& fecha, const std
         }
     }
     if (codes.empty() || codes.size() > 3) throw SqlError(50012, "A result has one to three codes.");
+    // PostgreSQL: the sales of the draw in progress end first (see lockDraws); later ones see the result.
+    if (db.dialect() == store::Dialect::Postgres)
+        Stmt(db, "SELECT 1 FROM loterias WHERE cod = ? FOR UPDATE").bind(1, draw->cod).run();
     if (scalarInt(db, 0, "SELECT 1 FROM ANIMALESGANADORES WHERE FECHA = ? AND LOTERIA = ?", fecha, draw->cod))
         throw SqlError(50013, "The result of " + draw->cod + " on " + fecha + " is already posted.");
     std::vector<std::string> canonical, names;

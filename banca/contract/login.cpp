@@ -30,7 +30,11 @@ void emitVerdict(CallContext& ctx, const Verdict& v) {
 // Counts a wrong password; the user code locks after too many within the window.
 void recordFailure(store::Connection& db, const ContractSettings& settings, const std::string& user, const DateTime& now) {
     Transaction tx(db);
-    Stmt s(db, "SELECT fallos, primer_fallo FROM usuarios_taquilla WHERE codigo_usuario = ?");
+    // PostgreSQL: the user code's row held until the count is written, so that wrong passwords
+    // tried through several front ends at once all count.
+    Stmt s(db, db.dialect() == store::Dialect::Postgres
+                   ? "SELECT fallos, primer_fallo FROM usuarios_taquilla WHERE codigo_usuario = ? FOR UPDATE"
+                   : "SELECT fallos, primer_fallo FROM usuarios_taquilla WHERE codigo_usuario = ?");
     s.bind(1, user);
     if (!s.step()) return;
     std::int64_t failures = s.integer(0);

@@ -91,6 +91,20 @@ std::vector<Play> parsePlays(store::Connection& db, std::string_view text, std::
     return plays;
 }
 
+// PostgreSQL: the draws of a sale are held (shared) until it ends, so that a result posted
+// meanwhile waits for the sale and then prizes its plays, or is seen by it first (and the draw
+// is closed to it). In the order of their codes, the same for every sale.
+void lockDraws(store::Connection& db, const std::vector<Play>& plays) {
+    if (db.dialect() != store::Dialect::Postgres) return;
+    std::map<std::string, std::string> draws;
+    for (const auto& p : plays) draws.emplace(upper(p.draw.cod), p.draw.cod);
+    Stmt hold(db, "SELECT 1 FROM loterias WHERE cod = ? FOR SHARE");
+    for (const auto& [key, cod] : draws) {
+        hold.bind(1, cod).run();
+        hold.reset();
+    }
+}
+
 // PostgreSQL: the rooms a sale may take are locked before they are read, each made first when
 // missing (with nothing sold) so that there is a row to lock, in the order of draw and number,
 // the same for every sale and cancellation: two front ends never sell the same room twice, and
@@ -143,6 +157,7 @@ int validate(CallContext& ctx, std::span<const Param> params) {
         if (ticket <= 0 || ticket > issued)
             throw SqlError(50036, "Ticket number " + std::to_string(ticket) + " was not issued to agency " + agency + ".");
 
+        lockDraws(db, plays);
         std::vector<bool> eligible(plays.size());
         for (std::size_t i = 0; i < plays.size(); ++i) {
             const Play& p = plays[i];

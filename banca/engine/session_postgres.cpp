@@ -2,9 +2,11 @@
 // statement rewritten by tsql::toPostgres and its @parameters bound by name.
 //
 // A failed statement leaves a transaction usable, as on SQL Server: inside the session's
-// transaction each statement and each procedure call runs under a savepoint, rolled back to
-// when it fails (PostgreSQL would otherwise refuse everything up to the ROLLBACK). A deadlock
-// or a lost connection ends the whole transaction, as SQL Server ends it for a deadlock.
+// transaction each client statement and each procedure call starts at a savepoint, rolled back
+// to when it fails (PostgreSQL would otherwise refuse everything up to the ROLLBACK). The
+// savepoint is moved forward in the same round trip as the next statement's start needs
+// anyway (one extra round trip per statement inside a transaction, none outside). A deadlock or
+// a lost connection ends the whole transaction, as SQL Server ends it for a deadlock.
 #include "banca/engine/session_impl.h"
 
 #include <algorithm>
@@ -67,14 +69,26 @@ private:
     store::Connection& connection(const std::string& database);
     void applySessionValues();
     static void giveValues(Open& open, const std::vector<std::pair<std::string, std::string>>& values);
-    // Inside the session's transaction, on its connection: a savepoint to fall back to.
-    bool guardTransaction(store::Connection& c) const { return tranCount_ > 0 && &c == tranConn_ && c.inTransaction(); }
-    void recover(store::Connection& c, const SqlError& e, const char* savepoint);
+    // A client statement (depth 0) inside the session's transaction, on its connection: it
+    // starts at the savepoint and falls back to it when it fails.
+    bool guarded(store::Connection& c, int depth) const {
+        return depth == 0 && tranCount_ > 0 && &c == tranConn_ && c.inTransaction();
+    }
+    void arm();
+    void failed(const SqlError& e);
+    void endedTransaction() {
+        tranCount_ = 0;
+        tranConn_ = nullptr;
+        savepoint_ = Savepoint::None;
+    }
 
     std::mutex connectionsMutex_; // interrupt() reads the connections from another thread
     std::map<std::string, Open> connections_; // by upper-case database name
     store::Connection* tranConn_ = nullptr;   // the connection holding the transaction
-    bool procedureSavepoint_ = false;
+    // The savepoint of the session's transaction: none yet, where the next statement starts, or
+    // where the last one started (to be moved past it).
+    enum class Savepoint { None, Fresh, Stale } savepoint_ = Savepoint::None;
+    bool procedureGuarded_ = false;
 };
 
 store::Connection& PostgresSession::connection(const std::string& database) {
@@ -126,48 +140,73 @@ void PostgresSession::endTransaction(bool commit) {
         return;
     }
     store::Connection* c = tranConn_;
-    tranCount_ = 0;
-    tranConn_ = nullptr;
-    if (commit) c->commit();
-    else c->rollback();
+    endedTransaction();
+    try {
+        if (commit) c->commit();
+        else c->rollback();
+    } catch (const SqlError&) {
+        // Whatever ended the request, the connection is left outside any transaction.
+        try {
+            c->rollback();
+        } catch (const SqlError&) {
+        }
+        if (interrupted_.load()) throw interruptedError();
+        throw;
+    }
 }
 
 // A lost connection ends its transaction.
 void PostgresSession::syncTransaction() {
-    if (tranCount_ > 0 && !tranConn_->inTransaction()) {
-        tranCount_ = 0;
-        tranConn_ = nullptr;
-    }
+    if (tranCount_ > 0 && !tranConn_->inTransaction()) endedTransaction();
 }
 
-void PostgresSession::recover(store::Connection& c, const SqlError& e, const char* savepoint) {
+void PostgresSession::arm() {
     try {
-        if (e.number == 1205) {
-            c.rollback(); // the deadlock victim's transaction ends, as on SQL Server
-        } else if (c.inTransaction()) {
-            c.exec(std::string("ROLLBACK TO SAVEPOINT ") + savepoint + "; RELEASE SAVEPOINT " + savepoint);
+        if (savepoint_ == Savepoint::None) tranConn_->exec("SAVEPOINT banca_statement");
+        else if (savepoint_ == Savepoint::Stale)
+            tranConn_->exec("RELEASE SAVEPOINT banca_statement; SAVEPOINT banca_statement");
+    } catch (const SqlError&) {
+        // No point left to fall back to (an interruption landed here, the connection was lost):
+        // the transaction cannot go on.
+        store::Connection* c = tranConn_;
+        endedTransaction();
+        try {
+            c->rollback();
+        } catch (const SqlError&) {
+        }
+        if (interrupted_.load()) throw interruptedError();
+        throw;
+    }
+    savepoint_ = Savepoint::Fresh;
+}
+
+void PostgresSession::failed(const SqlError& e) {
+    try {
+        if (e.number == 1205) { // the deadlock victim's transaction ends, as on SQL Server
+            tranConn_->rollback();
+            endedTransaction();
+        } else if (tranConn_->inTransaction()) {
+            tranConn_->exec("ROLLBACK TO SAVEPOINT banca_statement"); // the savepoint stays, fresh
         }
     } catch (const SqlError&) {
-        c.rollback();
+        tranConn_->rollback();
+        endedTransaction();
     }
     syncTransaction();
 }
 
 void PostgresSession::procedureStarting(int depth) {
-    procedureSavepoint_ = false;
     if (depth != 0) return;
     syncTransaction();
-    if (tranCount_ > 0 && tranConn_->inTransaction()) {
-        tranConn_->exec("SAVEPOINT banca_procedure");
-        procedureSavepoint_ = true;
-    }
+    procedureGuarded_ = tranCount_ > 0 && guarded(*tranConn_, depth);
+    if (procedureGuarded_) arm();
 }
 
 void PostgresSession::procedureFinished(std::optional<SqlError>& error, int depth) {
-    if (depth == 0 && procedureSavepoint_) {
-        procedureSavepoint_ = false;
-        if (error) recover(*tranConn_, *error, "banca_procedure");
-        else if (tranConn_->inTransaction()) tranConn_->exec("RELEASE SAVEPOINT banca_procedure");
+    if (depth == 0 && procedureGuarded_) {
+        procedureGuarded_ = false;
+        if (error) failed(*error);
+        else savepoint_ = Savepoint::Stale;
     }
     syncTransaction();
     // A transaction the procedure opened and left open would hold its row locks for ever.
@@ -210,8 +249,8 @@ void PostgresSession::runPlain(std::string_view sql, const tsql::Statement& st, 
     }
     if (interrupted_.load()) throw interruptedError();
 
-    const bool guard = guardTransaction(c);
-    if (guard) c.exec("SAVEPOINT banca_statement");
+    const bool guard = guarded(c, sink.depth);
+    if (guard) arm();
     try {
         bool row = stmt->step();
         const int columns = stmt->columnCount();
@@ -234,11 +273,11 @@ void PostgresSession::runPlain(std::string_view sql, const tsql::Statement& st, 
         }
     } catch (const SqlError& e) {
         const SqlError failure = interrupted_.load() ? interruptedError() : e;
-        if (guard) recover(c, failure, "banca_statement");
+        if (guard) failed(failure);
         else syncTransaction();
         throw failure;
     }
-    if (guard) c.exec("RELEASE SAVEPOINT banca_statement");
+    if (guard) savepoint_ = Savepoint::Stale;
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -323,9 +324,16 @@ public:
         case kInt2:
         case kInt4:
         case kInt8: return static_cast<std::int64_t>(std::strtoll(text, nullptr, 10));
+        case kNumeric:
+            // A whole numeric (SUM of bigints) is an integer, as SQLite's sum of integers is.
+            if (!std::strpbrk(text, ".eEN")) {
+                errno = 0;
+                const long long n = std::strtoll(text, nullptr, 10);
+                if (errno == 0) return static_cast<std::int64_t>(n);
+            }
+            return std::strtod(text, nullptr);
         case kFloat4:
-        case kFloat8:
-        case kNumeric: return std::strtod(text, nullptr);
+        case kFloat8: return std::strtod(text, nullptr);
         case kDate:
         case kTimestamp:
         case kTimestampTz: return timestampValue(text);

@@ -151,6 +151,22 @@ TEST_P(ContractTest, LockoutAfterFiveWrongPasswords) {
     server.clock().advance(std::chrono::minutes(16));
     EXPECT_EQ(clave("WRONG"), 0);
     EXPECT_EQ(clave(demo::kPassword1), 1);
+    // Tried from five connections at once, they all count.
+    server.clock().advance(std::chrono::minutes(16));
+    std::vector<std::unique_ptr<Terminal>> others;
+    for (int i = 0; i < 5; ++i) others.push_back(std::make_unique<Terminal>(server, false));
+    std::vector<std::thread> tries;
+    for (auto& other : others)
+        tries.emplace_back([&other] {
+            try {
+                other->call("RULET_CONTROL_LOGIN_TAQUILLA_250801",
+                            {std::int64_t{1}, kUser, "WRONG", demo::kDiskSerial1, "25.08.03"});
+            } catch (const SqlError& e) {
+                ADD_FAILURE() << e.what();
+            }
+        });
+    for (auto& attempt : tries) attempt.join();
+    EXPECT_EQ(clave(demo::kPassword1), 0) << "locked";
 }
 
 TEST_P(ContractTest, FullTicketIsRecordedOnce) {
@@ -703,7 +719,7 @@ TEST_P(ContractConcurrency, DesksSellingCancellingAndPayingAtOnceKeepTheBooks) {
     }
     std::mutex mutex;
     std::vector<std::int64_t> numbers;
-    std::atomic<int> payments{0}, recordings{0};
+    std::atomic<int> payments{0}, recordings{0}, finished{0};
     std::vector<std::thread> threads;
     for (int i = 0; i < 8; ++i) {
         threads.emplace_back([&, i] {
@@ -742,14 +758,31 @@ TEST_P(ContractConcurrency, DesksSellingCancellingAndPayingAtOnceKeepTheBooks) {
                                           {user, n, std::int64_t{7}, std::int64_t{2}, 350.0, text})
                                        .number(0, 0, "TOTVENTA");
                 EXPECT_LE(got, 350);
-                if (got == 350 && round % 3 == 1) t.call("RULETAS_ANULAR_TICKET", {user, n});
+                if (got == 350 && round % 3 == 1) try {
+                    t.call("RULETAS_ANULAR_TICKET", {user, n});
+                } catch (const SqlError& e) {
+                    EXPECT_EQ(e.number, 50003) << "only a posted result stops it: " << e.what();
+                }
             } catch (const SqlError& e) {
                 ADD_FAILURE() << e.what();
             }
+            ++finished;
         });
     }
+    // The result of a draw the desks are selling, posted while they sell: every play it finds wins.
+    while (true) {
+        {
+            std::lock_guard lock(mutex);
+            if (numbers.size() >= 10 || finished == 8) break;
+        }
+        std::this_thread::yield();
+    }
+    server.admin().postResult("20260310", "LA12", {"17"});
     for (auto& t : threads) t.join();
 
+    EXPECT_EQ(count("SELECT COUNT(*) FROM JUGADAS WHERE FECHA_JUGADA = '20260310' AND CODIGO_LOTERIA = 'LA12' "
+                    "AND NUMERO = '17' AND MONTO_PREMIO = 0"),
+              0) << "a play recorded while the result was posted missed its prize";
     EXPECT_EQ(payments.load(), 1) << "a ticket is paid once";
     EXPECT_EQ(recordings.load(), 1) << "a ticket is recorded once";
     EXPECT_EQ(statusOf(winner), "3");
@@ -843,6 +876,57 @@ TEST(BothStores, AnswerTheSameSets) {
     const std::vector<Value> books = {"202603", demo::kAgency, std::int64_t{1}};
     EXPECT_EQ(render(pg->call("TALVO_CONTABILIDAD_ML_RULETAS_210728", books)),
               render(lite->call("TALVO_CONTABILIDAD_ML_RULETAS_210728", books)));
+}
+
+// A connection that only says which store it is on and whether a transaction is open.
+class DialectOnly : public store::Connection {
+public:
+    DialectOnly(store::Dialect dialect, bool open) : dialect_(dialect), open_(open) {}
+    store::Dialect dialect() const override { return dialect_; }
+    const std::string& database() const override { return name_; }
+    std::unique_ptr<store::Statement> prepare(std::string_view) override { return nullptr; }
+    void exec(std::string_view) override {}
+    void begin() override {}
+    void commit() override {}
+    void rollback() override {}
+    bool inTransaction() const override { return open_; }
+    void setSessionValue(const std::string&, const std::string&) override {}
+    void interrupt() override {}
+
+private:
+    store::Dialect dialect_;
+    bool open_;
+    std::string name_ = "RULET";
+};
+
+// A rule's own transaction chosen as a deadlock victim on PostgreSQL runs again, a few times;
+// any other failure, one inside a session's transaction, or one on SQLite goes back at once.
+TEST(RetriedOnConflict, OnlyDeadlockVictimsOfTheRulesOwnTransactionRunAgain) {
+    struct Case {
+        store::Dialect dialect;
+        bool inTransaction;
+        int error;
+        int failures;     // the work fails this many times, then succeeds
+        int expectedRuns; // ... and runs this many times
+        bool succeeds;
+    };
+    const Case cases[] = {
+        {store::Dialect::Postgres, false, 1205, 2, 3, true},  {store::Dialect::Postgres, false, 1205, 9, 5, false},
+        {store::Dialect::Postgres, false, 2627, 1, 1, false}, {store::Dialect::Postgres, true, 1205, 1, 1, false},
+        {store::Dialect::Sqlite, false, 1205, 1, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.error) + " x" + std::to_string(c.failures));
+        DialectOnly db(c.dialect, c.inTransaction);
+        int runs = 0;
+        auto work = [&] {
+            if (++runs <= c.failures) throw SqlError(c.error, "conflict");
+            return 7;
+        };
+        if (c.succeeds) EXPECT_EQ(retriedOnConflict(db, work), 7);
+        else EXPECT_THROW(retriedOnConflict(db, work), SqlError);
+        EXPECT_EQ(runs, c.expectedRuns);
+    }
 }
 
 TEST(Password, Pbkdf2Sha256KnownVectorAndStoredHashes) {

@@ -153,11 +153,25 @@ TEST_F(SessionOnBothStores, StatementsParametersCountsAndErrors) {
          "FROM dbo.JUGADAS WHERE CODIGO_USUARIO  = '00010102' AND NUMERO_TICKET = 11 ORDER BY SECUENCIA_JUGADA"},
         {"SELECT codigo_vendedor, nombre FROM vendedores WHERE nombre = N'agencia la fortuna   ' "
          "SELECT nombre FROM vendedores WHERE nombre LIKE '%trebol%' ORDER BY nombre"},
+        {" SELECT fecha_jugada, substring(codigo_usuario,7,2) caja  ,sUM(MONTO_JUGADO) AS JUGADA  ,sUM(MONTO_premio) "
+         "AS premio   , NUMERO_TICKET, hora_jugada, status_ticket as st , grupolot   FROM jugadas      WHERE "
+         "fecha_JUGADA  >= '20260301'  and fecha_JUGADA  <= '20260310' AND substring(codigo_usuario,1,6) = '000101' "
+         " and status_ticket <> 1   and grupolot= 1 GROUP BY  substring(codigo_usuario,7,2),fecha_jugada,NUMERO_TICKET,"
+         "HORA_JUGADA,status_ticket ,grupolot  ORDER BY caja,fecha_jugada, NUMERO_TICKET,HORA_JUGADA"},
+        {"SELECT FECHA_ACUMULADO, SUM(MONTO_JUGADO) AS T_JUGADO,   SUM(MONTO_COMISION_vendedor) AS T_COMISION,   "
+         "SUM(MONTO_PREMIO) AS T_PREMIO FROM ACUMULADOS  WHERE  SUBSTRING(fecha_ACUMULADO,1,6)  = '202603' AND "
+         "CODIGO_vendedor = '000101' GROUP BY FECHA_ACUMULADO ORDER BY FECHA_ACUMULADO"},
+        {"SELECT A.NUMERO_MENSAJE, B.FECHA_MENSAJE, B.MENSAJE FROM MENSAJES_BANCA_CONTROL A, MENSAJES_BANCA B "
+         "WHERE A.NUMERO_MENSAJE = B.NUMERO_MENSAJE AND CODIGO_VENDEDOR = '000101' ORDER BY 1"},
+        {"SELECT ISNULL(MAX(NUMERO_MENSAJE), 0) AS N FROM MENSAJES_BANCA WHERE NUMERO_MENSAJE > 1000"},
         // parameters by name, any case, one of them twice
         {"SELECT NUMERO_TICKET, CODIGO_LOTERIA FROM JUGADAS WHERE CODIGO_USUARIO = @usuario AND NUMERO_TICKET = @T "
          "AND substring(CODIGO_USUARIO, 1, 6) = substring(@USUARIO, 1, 6) ORDER BY SECUENCIA_JUGADA",
          {text("@USUARIO", "00010102"), number("@t", 11)}},
         {"SELECT codigo_usuario FROM usuarios_taquilla WHERE codigo_usuario = @nadie", {}, 137},
+        // aggregates: a sum of integers stays an integer, an average does not
+        {"SELECT SUM(NUMERO_TICKET) AS s, COUNT(*) AS n, AVG(NUMERO_TICKET) AS a, SUM(MONTO_JUGADO) AS m "
+         "FROM JUGADAS WHERE CODIGO_USUARIO = '00010102'"},
         // the server clock, fixed
         {"SELECT CASE WHEN getdate() >= '2026-03-10 10:00:00' AND getdate() < '2026-03-10 10:00:01' THEN 1 ELSE 0 "
          "END AS ahora"},
