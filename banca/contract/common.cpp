@@ -294,24 +294,19 @@ void TotalsChanges::add(const std::string& fecha, const std::string& usuario, st
 // transaction already holds the whole database.
 void TotalsChanges::apply(store::Connection& db) const {
     const bool lockRows = db.dialect() == store::Dialect::Postgres;
-    Stmt current(db, lockRows ? "SELECT MONTO_JUGADO, MONTO_PREMIO FROM acumULADOS WHERE FECHA_ACUMULADO = ? "
-                                "AND CODIGO_USUARIO = ? AND GRUPOLOT = ? FOR UPDATE"
+    // PostgreSQL: one statement makes the row when missing, locks it and reads it.
+    Stmt current(db, lockRows ? "INSERT INTO acumULADOS (FECHA_ACUMULADO, CODIGO_USUARIO, GRUPOLOT, CODIGO_VENDEDOR) "
+                                "VALUES (?, ?, ?, ?) ON CONFLICT (FECHA_ACUMULADO, CODIGO_USUARIO, GRUPOLOT) DO UPDATE "
+                                "SET MONTO_JUGADO = acumULADOS.MONTO_JUGADO RETURNING MONTO_JUGADO, MONTO_PREMIO"
                               : "SELECT MONTO_JUGADO, MONTO_PREMIO FROM acumULADOS WHERE FECHA_ACUMULADO = ? "
                                 "AND CODIGO_USUARIO = ? AND GRUPOLOT = ?");
-    std::optional<Stmt> make;
-    if (lockRows)
-        make.emplace(db, "INSERT INTO acumULADOS (FECHA_ACUMULADO, CODIGO_VENDEDOR, CODIGO_USUARIO, GRUPOLOT) "
-                         "VALUES (?, ?, ?, ?) ON CONFLICT DO NOTHING");
     Stmt rates(db, "SELECT comision, participacion FROM vendedores WHERE codigo_vendedor = ?");
     std::string ratedAgency;
     double commissionRate = 0, participationRate = 0;
     for (const auto& [key, change] : changes_) {
         const auto& [fecha, usuario, producto] = key;
-        if (make) {
-            make->bindAll(fecha, usuario.substr(0, 6), usuario, producto).run();
-            make->reset();
-        }
         current.bindAll(fecha, usuario, producto);
+        if (lockRows) current.bind(4, usuario.substr(0, 6));
         const bool known = current.step();
         const double sold = (known ? current.number(0) : 0) + change.sold;
         const double prizes = (known ? current.number(1) : 0) + change.prizes;

@@ -116,11 +116,10 @@ void lockRooms(store::Connection& db, const std::string& fecha, const std::vecto
     for (std::size_t i = 0; i < plays.size(); ++i)
         if (eligible[i]) rooms.emplace(std::pair(upper(plays[i].draw.cod), upper(plays[i].numero)),
                                    std::pair(plays[i].draw.cod, plays[i].numero));
-    Stmt make(db, "INSERT INTO cupos (FECHA, CODIGO_LOTERIA, NUMERO, VENDIDO) VALUES (?, ?, ?, 0) ON CONFLICT DO NOTHING");
-    Stmt lock(db, "SELECT 1 FROM cupos WHERE FECHA = ? AND CODIGO_LOTERIA = ? AND NUMERO = ? FOR UPDATE");
+    // One statement makes the row when missing and locks it.
+    Stmt lock(db, "INSERT INTO cupos (FECHA, CODIGO_LOTERIA, NUMERO, VENDIDO) VALUES (?, ?, ?, 0) "
+                  "ON CONFLICT (FECHA, CODIGO_LOTERIA, NUMERO) DO UPDATE SET VENDIDO = cupos.VENDIDO");
     for (const auto& [key, room] : rooms) {
-        make.bindAll(fecha, room.first, room.second).run();
-        make.reset();
         lock.bindAll(fecha, room.first, room.second).run();
         lock.reset();
     }
