@@ -100,7 +100,7 @@ TEST_F(ServingFromPostgres, ADatabaseWithoutTheSchemasIsRefusedAtStart) {
     EXPECT_EQ(r.output.find("listening"), std::string::npos) << r.output;
 }
 
-// Needs the contract's procedures on PostgreSQL (the login, the ticket number, the sale).
+// A desk binds its machine, logs in, takes a ticket number and records a sale.
 TEST_F(ServingFromPostgres, ADeskLogsInAndRecordsASale) {
     OdbcConnection desk(connection(demo::kTerminalLogin, demo::kTerminalPassword));
     auto login = [&] {
@@ -112,13 +112,13 @@ TEST_F(ServingFromPostgres, ADeskLogsInAndRecordsASale) {
     ASSERT_FALSE(answer.empty());
     ASSERT_FALSE(answer[0].rows.empty());
     EXPECT_EQ(answer[0].rows[0].at(1), "1") << "CLAVE: the password was not accepted";
-    if (answer[0].rows[0].at(3) == "0") { // the machine is not bound yet: bind it as the terminal does
+    if (answer[0].rows[0].at(6) == "0") { // the machine is not bound yet: bind it as the terminal does
         desk.execute(" DELETE REGISTROS_USUARIOS WHERE CODIGO_USUARIO = '" + std::string(demo::kUser1) + "'");
         desk.execute(" INSERT INTO REGISTROS_USUARIOS VALUES ( '" + std::string(demo::kDiskSerial1) + "','" +
                      demo::kUser1 + "','')");
         answer = login();
     }
-    ASSERT_EQ(answer[0].rows.at(0).at(3), "1") << "SWSERIAl: the machine binding";
+    ASSERT_EQ(answer[0].rows.at(0).at(6), "1") << "SWSERIAl: the machine binding";
 
     const auto number = desk.execute("{call SP_TAQ01_TICKET_DIGITAL(?)}", {text(demo::kUser1)});
     ASSERT_FALSE(number.empty());
