@@ -70,6 +70,8 @@ std::string toSqlite(std::string_view sql, std::span<const Token> statementToken
 // The PostgreSQL text of the same statements (the store's schema and search path in place):
 //   - `dbo.` dropped, `DELETE X WHERE` given its FROM, N'text' without its N, comments a blank;
 //   - `ISNULL(` becomes `COALESCE(`;
+//   - `[name]` and `"name"` become `name` (PostgreSQL folds it as it folds the schema's names),
+//     or `"name"` when name is not a plain identifier;
 //   - a text literal compared with = <> != < > <= >= loses its trailing blanks (stored texts
 //     have none there);
 //   - `x [NOT] LIKE p` becomes `x COLLATE "und-x-icu" [NOT] ILIKE p` (case-insensitive; the
@@ -77,7 +79,9 @@ std::string toSqlite(std::string_view sql, std::span<const Token> statementToken
 //   - each @parameter becomes $n, the same n for the same name (any case);
 //   - `getdate()` becomes `$n::timestamp(3)` and `CIERRE(x)` becomes `cierre_en($n::timestamp(3), x)`,
 //     $n the parameter kNowParameter: the server clock's now, bound by the session (the clock
-//     is the front end's, fixed or shifted by the house, not the database's).
+//     is the front end's, fixed or shifted by the house, not the database's);
+//   - a query's computed column without a name of its own (`count(*)`, `dbo.F(x)`) is named
+//     as SQLite names it: its text as toSqlite writes it (`AS "count(*)"`, `AS "F(x)"`).
 inline constexpr std::string_view kNowParameter = "@@NOW";
 struct PostgresText {
     std::string sql;
