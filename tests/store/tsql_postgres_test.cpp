@@ -130,28 +130,22 @@ protected:
         }
     }
 
-    // A desk of the agency, logged in as the terminal does (binding its machine if needed).
-    std::unique_ptr<Session> desk(Engine& engine) {
-        auto s = engine.open("taquilla", "clave-t", demo::kDatabase, "DEMO-PC1", "zentavo");
-        auto login = [&] {
-            const Outcome o = s->callProcedure("RULET_CONTROL_LOGIN_TAQUILLA_250801",
-                                               {number("", 1), text("", demo::kUser1), text("", demo::kPassword1),
-                                                text("", demo::kDiskSerial1), text("", "25.08.03")});
-            if (o.error) throw *o.error;
-            const auto& rs = std::get<ResultSet>(o.items.at(0));
-            for (std::size_t c = 0; c < rs.columns.size(); ++c)
-                if (QString::fromStdString(rs.columns[c].name).toUpper() == QLatin1String("SWSERIAL")) return std::get<std::int64_t>(rs.rows.at(0).at(c));
-            throw std::runtime_error("no SWSERIAL in the login's answer");
+    // A desk's login (the procedure the terminal calls), compared on both stores; its machine
+    // binding column.
+    static std::int64_t login(Session& sqlite, Session& postgres) {
+        auto call = [](Session& s) {
+            return s.callProcedure("RULET_CONTROL_LOGIN_TAQUILLA_250801",
+                                   {number("", 1), text("", demo::kUser1), text("", demo::kPassword1),
+                                    text("", demo::kDiskSerial1), text("", "25.08.03")});
         };
-        if (login() == 0) {
-            const auto bind = zentavo::login::registraSerialStatement(QString::fromLatin1(demo::kDiskSerial1),
-                                                                      QString::fromLatin1(demo::kUser1))
-                                  .toStdString();
-            const Outcome o = s->execBatch(bind);
-            if (o.error) throw *o.error;
-            EXPECT_EQ(login(), 1);
-        }
-        return s;
+        const Outcome x = call(sqlite);
+        EXPECT_EQ(render(call(postgres)), render(x)) << "the login's answer";
+        if (x.error) throw *x.error;
+        const auto& rs = std::get<ResultSet>(x.items.at(0));
+        for (std::size_t c = 0; c < rs.columns.size(); ++c)
+            if (QString::fromStdString(rs.columns[c].name).toUpper() == QLatin1String("SWSERIAL"))
+                return std::get<std::int64_t>(rs.rows.at(0).at(c));
+        throw std::runtime_error("no SWSERIAL in the login's answer");
     }
 
     static std::optional<std::string>* conninfo_;
@@ -188,8 +182,14 @@ TEST_F(StatementsOnBothStores, TerminalStatementsAnswerAlike) {
             ASSERT_FALSE(o.error) << o.error->what() << "\n" << sql;
         }
     }
-    auto a = desk(*engines_[0]);
-    auto b = desk(*engines_[1]);
+    auto a = engines_[0]->open("taquilla", "clave-t", demo::kDatabase, "DEMO-PC1", "zentavo");
+    auto b = engines_[1]->open("taquilla", "clave-t", demo::kDatabase, "DEMO-PC1", "zentavo");
+    // The login: nothing runs before it; an unbound machine binds itself and logs in again.
+    runOnBoth(*a, *b, {{"before the login", s(zentavo::login::kVersionQuery), 229}});
+    ASSERT_EQ(login(*a, *b), 0);
+    runOnBoth(*a, *b, {{"machine binding", s(zentavo::login::registraSerialStatement(
+                                               QString::fromLatin1(demo::kDiskSerial1), kUser))}});
+    ASSERT_EQ(login(*a, *b), 1);
 
     std::vector<Step> steps = {
         {"version", s(zentavo::login::kVersionQuery)},
@@ -279,6 +279,9 @@ TEST_F(StatementsOnBothStores, TerminalStatementsAnswerAlike) {
                                                                             QStringLiteral("CAMBIADO")))},
         {"replace: commit", "COMMIT TRAN"},
         {"commit without a transaction", "COMMIT TRAN", 3902},
+        {"abandoned: begin", "BEGIN TRANSACTION"},
+        {"abandoned: delete", s(zentavo::messages::replaceDeleteStatement(2, kAgency))},
+        {"abandoned: rollback", "ROLLBACK TRANSACTION"},
         {"sent after replace", s(zentavo::messages::sentMessagesStatement(kAgency))},
         {"delete", s(zentavo::messages::deleteSentMessageStatement(2, kAgency))},
         {"delete the demo's", s(zentavo::messages::deleteSentMessageStatement(1, kAgency))},
