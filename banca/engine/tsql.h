@@ -72,8 +72,8 @@ std::string toSqlite(std::string_view sql, std::span<const Token> statementToken
 //   - `ISNULL(` becomes `COALESCE(`;
 //   - `[name]` and `"name"` become `name` (PostgreSQL folds it as it folds the schema's names),
 //     or `"name"` when name is not a plain identifier;
-//   - a text literal compared with = <> != < > <= >= loses its trailing blanks (stored texts
-//     have none there);
+//   - a text literal compared with = <> != < > <= >=, an item of an IN list or a bound of
+//     BETWEEN loses its trailing blanks (stored texts have none there);
 //   - `x [NOT] LIKE p` becomes `x COLLATE "und-x-icu" [NOT] ILIKE p` (case-insensitive; the
 //     columns' own collation takes no LIKE);
 //   - each @parameter becomes $n, the same n for the same name (any case);

@@ -101,11 +101,37 @@ std::vector<std::pair<std::size_t, std::string>> unnamedColumns(std::string_view
             continue;
         }
         bool stop = isSymbol(sql, t, ";");
-        for (const char* keyword : {"FROM", "INTO", "WHERE", "GROUP", "HAVING", "ORDER", "UNION", "EXCEPT", "INTERSECT"})
+        for (const char* keyword :
+             {"FROM", "INTO", "WHERE", "GROUP", "HAVING", "ORDER", "UNION", "EXCEPT", "INTERSECT"})
             stop = stop || isWord(sql, t, keyword);
         if (stop) break;
     }
     item(i);
+    return out;
+}
+
+// The text literals compared without a comparison operator beside them: the items of
+// `x [NOT] IN ('a', 'b')` and the bounds of `x [NOT] BETWEEN 'a' AND 'b'`.
+std::vector<bool> comparedTexts(std::string_view sql, std::span<const Token> toks) {
+    std::vector<bool> out(toks.size(), false);
+    std::vector<bool> inList; // per open parenthesis: whether it holds an IN list
+    for (std::size_t i = 0; i < toks.size(); ++i) {
+        const Token& t = toks[i];
+        if (isSymbol(sql, t, "(")) {
+            inList.push_back(i > 0 && isWord(sql, toks[i - 1], "IN"));
+        } else if (isSymbol(sql, t, ")")) {
+            if (!inList.empty()) inList.pop_back();
+        } else if (t.kind == TokenKind::String) {
+            auto symbol = [&](std::size_t k, std::string_view s) {
+                return k < toks.size() && isSymbol(sql, toks[k], s);
+            };
+            auto word = [&](std::size_t k, std::string_view w) { return k < toks.size() && isWord(sql, toks[k], w); };
+            const bool item = !inList.empty() && inList.back() && (symbol(i - 1, "(") || symbol(i - 1, ",")) &&
+                              (symbol(i + 1, ")") || symbol(i + 1, ","));
+            const bool bound = word(i - 1, "BETWEEN") || (word(i - 1, "AND") && word(i - 3, "BETWEEN"));
+            out[i] = item || bound;
+        }
+    }
     return out;
 }
 
@@ -134,11 +160,13 @@ PostgresText toPostgres(std::string_view sql, std::span<const Token> toks, State
         return isWord(sql, toks[i], function) && i + 1 < toks.size() && isSymbol(sql, toks[i + 1], "(");
     };
 
+    const std::vector<bool> compared = comparedTexts(sql, toks);
     const auto names = unnamedColumns(sql, toks, kind);
     auto nextName = names.begin();
     // Names the items that ended before token i (a rewrite may take an item's last tokens).
     auto nameItemsBefore = [&](std::size_t i) {
-        for (; nextName != names.end() && nextName->first < i; ++nextName) text += " AS " + quotedName(nextName->second);
+        for (; nextName != names.end() && nextName->first < i; ++nextName)
+            text += " AS " + quotedName(nextName->second);
     };
 
     std::size_t previousEnd = toks.front().begin;
@@ -192,7 +220,7 @@ PostgresText toPostgres(std::string_view sql, std::span<const Token> toks, State
             text += plain ? name : quotedName(name);
         } else if (t.kind == TokenKind::String) {
             std::string value = stringValue(sql, t);
-            if (dml && (comparisonAt(i - 1) || comparisonAt(i + 1)))
+            if (dml && (comparisonAt(i - 1) || comparisonAt(i + 1) || compared[i]))
                 value.erase(value.find_last_not_of(' ') + 1);
             text += quoted(value);
         } else {

@@ -300,11 +300,14 @@ TEST_F(StatementsOnBothStores, AdHocStatementsAnswerAlike) {
     auto b = engines_[1]->open("banca", "clave", demo::kDatabase, "host", "tests");
     runOnBoth(*a, *b, {
         {"fixture", "INSERT INTO MENSAJES_VENDEDORES (NUMERO_MENSAJE, CODIGO_VENDEDOR, FECHA_MENSAJE, MENSAJE) VALUES "
-                    "(40, '000101', '', 'Ñandú é'), (41, '000101', '', 'ñANDÚ É'), (42, '000101', '', 'nandu e')"},
+                    "(40, '000101', '', 'Ñandú é'), (41, '000101', '', 'ñANDÚ É'), "
+                    "(42, '000101', '', 'nandu e')"},
         // texts: case (ASCII and Latin-1), accents, trailing blanks, LIKE
         {"equal, any case", "SELECT codigo_vendedor, nombre FROM vendedores WHERE nombre = N'agencia la fortuna   '"},
         {"equal, Latin-1 case", "SELECT NUMERO_MENSAJE FROM MENSAJES_VENDEDORES WHERE MENSAJE = 'ÑANDÚ É' "
                                 "ORDER BY NUMERO_MENSAJE"},
+        {"in, between", "SELECT nombre FROM vendedores WHERE nombre IN ('agencia la fortuna ', 'x') OR nombre NOT "
+                        "BETWEEN 'agencia a  ' AND 'AGENCIA LA FORTUNA  ' ORDER BY 1"},
         {"like", "SELECT nombre FROM vendedores WHERE nombre LIKE '%trebol%' /* either case */"},
         {"not like", "SELECT nombre FROM vendedores WHERE nombre NOT LIKE 'AGENCIA EL%'"},
         {"computed by a parameter", "SELECT NUMERO_TICKET FROM JUGADAS WHERE CODIGO_USUARIO = @P1 AND NUMERO_TICKET = "
@@ -318,8 +321,8 @@ TEST_F(StatementsOnBothStores, AdHocStatementsAnswerAlike) {
         {"unnamed functions", "SELECT dbo.NewNumAnimal(GRUPOANIMAL, NUMERO), DBO.FUNNUMLOT(CODIGO_LOTERIA), "
                               "substring(codigo_usuario,7,2), NUMERO FROM JUGADAS WHERE CODIGO_USUARIO = '00010101' "
                               "AND NUMERO_TICKET = 1 ORDER BY SECUENCIA_JUGADA"},
-        {"unnamed literals", "SELECT 1, 'a''b', N'x', 2 + 3, NULL, CASE WHEN 1 = 1 THEN 'si' END, (codigo_vendedor), "
-                             "v.nombre FROM vendedores v WHERE codigo_vendedor = '000101'"},
+        {"unnamed literals", "SELECT 1, 'a''b', N'x', 2 + 3, NULL, CASE WHEN nombre = 'x ' THEN 'si' END, "
+                             "(codigo_vendedor), v.nombre FROM vendedores v WHERE codigo_vendedor = '000101'"},
         {"named", "SELECT count(*) n, count(*) AS [m], max(nombre) AS [Ultimo Nombre] FROM [dbo].[VENDEDORES]"},
         {"named by =", "SELECT k = count(*) FROM vendedores", 207},
         {"distinct", "SELECT DISTINCT substring(codigo_usuario,1,6) FROM JUGADAS ORDER BY 1"},
