@@ -224,6 +224,11 @@ TEST_F(StatementsOnBothStores, TerminalStatementsAnswerAlike) {
         }
         steps.push_back({"cancellation listing" + n, s(zentavo::cancellation::listingStatement(kUser, ticket))});
     }
+    // A desk code with blanks after it names the same desk.
+    steps.push_back({"payment lookup, blanks after the desk",
+                     s(zentavo::payment::lookupStatement(kUser + QStringLiteral("  "), 1))});
+    steps.push_back(
+        {"print parameters, blanks after the desk", s(zentavo::LEE_PARAMETROS(kUser + QStringLiteral(" ")))});
     // Reports: every filter, desk and product choice.
     for (bool detailed : {false, true})
         for (bool allDesks : {false, true})
