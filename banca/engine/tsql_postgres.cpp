@@ -49,8 +49,8 @@ bool hasAlias(std::string_view sql, std::span<const Token> item) {
     if (item.size() < 2) return false;
     const Token& last = item.back();
     const Token& before = item[item.size() - 2];
+    if (isWord(sql, before, "AS")) return isName(last) || last.kind == TokenKind::String;
     if (!isName(last) || isWord(sql, last, "END") || isWord(sql, last, "NULL")) return false;
-    if (isWord(sql, before, "AS")) return true;
     if (before.kind == TokenKind::Symbol) return isSymbol(sql, before, ")");
     if (before.kind != TokenKind::Word) return true; // a name, number, text or @variable
     for (const char* keyword : {"AND", "OR", "NOT", "IS", "LIKE", "COLLATE", "CASE", "WHEN", "THEN", "ELSE", "IN",
@@ -80,8 +80,15 @@ bool isColumn(std::string_view sql, std::span<const Token> item) {
 std::vector<std::pair<std::size_t, std::string>> unnamedColumns(std::string_view sql, std::span<const Token> toks,
                                                                StatementKind kind) {
     std::vector<std::pair<std::size_t, std::string>> out;
-    if (kind != StatementKind::Query || toks.empty() || !isWord(sql, toks[0], "SELECT")) return out;
-    std::size_t i = 1;
+    if (kind != StatementKind::Query) return out;
+    // The main query's select list: after a WITH's parenthesised queries, the first SELECT.
+    std::size_t i = 0;
+    for (int level = 0; i < toks.size() && !(level == 0 && isWord(sql, toks[i], "SELECT")); ++i) {
+        if (isSymbol(sql, toks[i], "(")) ++level;
+        else if (isSymbol(sql, toks[i], ")")) --level;
+    }
+    if (i == toks.size()) return out;
+    ++i;
     if (i < toks.size() && (isWord(sql, toks[i], "DISTINCT") || isWord(sql, toks[i], "ALL"))) ++i;
     std::size_t start = i;
     int depth = 0;
@@ -218,6 +225,8 @@ PostgresText toPostgres(std::string_view sql, std::span<const Token> toks, State
                                           c == '_';
                                });
             text += plain ? name : quotedName(name);
+        } else if (t.kind == TokenKind::String && i > 0 && isWord(sql, toks[i - 1], "AS")) {
+            text += quotedName(stringValue(sql, t)); // a column named by a text: AS 'Total'
         } else if (t.kind == TokenKind::String) {
             std::string value = stringValue(sql, t);
             if (dml && (comparisonAt(i - 1) || comparisonAt(i + 1) || compared[i]))

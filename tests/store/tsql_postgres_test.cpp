@@ -329,6 +329,9 @@ TEST_F(StatementsOnBothStores, AdHocStatementsAnswerAlike) {
         {"unnamed literals", "SELECT 1, 'a''b', N'x', 2 + 3, NULL, CASE WHEN nombre = 'x ' THEN 'si' END, "
                              "(codigo_vendedor), v.nombre FROM vendedores v WHERE codigo_vendedor = '000101'"},
         {"named", "SELECT count(*) n, count(*) AS [m], max(nombre) AS [Ultimo Nombre] FROM [dbo].[VENDEDORES]"},
+        {"named by a text", "SELECT count(*) AS 'Total', max(nombre) AS N'Último' FROM vendedores"},
+        {"with", "WITH v AS (SELECT codigo_vendedor, count(*) AS n FROM vendedores GROUP BY codigo_vendedor) "
+                 "SELECT max(n), count(*) FROM v"},
         {"named by =", "SELECT k = count(*) FROM vendedores", 207},
         {"distinct", "SELECT DISTINCT substring(codigo_usuario,1,6) FROM JUGADAS ORDER BY 1"},
         {"parameter", "SELECT @p, @P + 1", 0, {number("@p", 4)}},
