@@ -73,8 +73,8 @@ std::string toSqlite(std::string_view sql, std::span<const Token> statementToken
 //   - `[name]` and `"name"` become `name` (PostgreSQL folds it as it folds the schema's names),
 //     or `"name"` when name is not a plain identifier; a column named by a text (`AS 'Total'`)
 //     gets that name quoted (`AS "Total"`);
-//   - a text literal compared with = <> != < > <= >=, an item of an IN list or a bound of
-//     BETWEEN loses its trailing blanks (stored texts have none there);
+//   - a text literal compared with = <> != < > <= >=, an item of an IN list, a bound of
+//     BETWEEN or a value of `CASE x WHEN` loses its trailing blanks (stored texts have none);
 //   - `x [NOT] LIKE p` becomes `x COLLATE "und-x-icu" [NOT] ILIKE p` (case-insensitive; the
 //     columns' own collation takes no LIKE);
 //   - each @parameter becomes $n, the same n for the same name (any case);

@@ -118,13 +118,19 @@ std::vector<std::pair<std::size_t, std::string>> unnamedColumns(std::string_view
 }
 
 // The text literals compared without a comparison operator beside them: the items of
-// `x [NOT] IN ('a', 'b')` and the bounds of `x [NOT] BETWEEN 'a' AND 'b'`.
+// `x [NOT] IN ('a', 'b')`, the bounds of `x [NOT] BETWEEN 'a' AND 'b'` and the values of
+// `CASE x WHEN 'a' ...`.
 std::vector<bool> comparedTexts(std::string_view sql, std::span<const Token> toks) {
     std::vector<bool> out(toks.size(), false);
-    std::vector<bool> inList; // per open parenthesis: whether it holds an IN list
+    std::vector<bool> inList;      // per open parenthesis: whether it holds an IN list
+    std::vector<bool> caseOperand; // per open CASE: whether it has an operand (CASE x WHEN ...)
     for (std::size_t i = 0; i < toks.size(); ++i) {
         const Token& t = toks[i];
-        if (isSymbol(sql, t, "(")) {
+        if (isWord(sql, t, "CASE")) {
+            caseOperand.push_back(i + 1 < toks.size() && !isWord(sql, toks[i + 1], "WHEN"));
+        } else if (isWord(sql, t, "END")) {
+            if (!caseOperand.empty()) caseOperand.pop_back();
+        } else if (isSymbol(sql, t, "(")) {
             inList.push_back(i > 0 && isWord(sql, toks[i - 1], "IN"));
         } else if (isSymbol(sql, t, ")")) {
             if (!inList.empty()) inList.pop_back();
@@ -136,7 +142,8 @@ std::vector<bool> comparedTexts(std::string_view sql, std::span<const Token> tok
             const bool item = !inList.empty() && inList.back() && (symbol(i - 1, "(") || symbol(i - 1, ",")) &&
                               (symbol(i + 1, ")") || symbol(i + 1, ","));
             const bool bound = word(i - 1, "BETWEEN") || (word(i - 1, "AND") && word(i - 3, "BETWEEN"));
-            out[i] = item || bound;
+            const bool when = word(i - 1, "WHEN") && !caseOperand.empty() && caseOperand.back();
+            out[i] = item || bound || when;
         }
     }
     return out;

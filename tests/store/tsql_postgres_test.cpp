@@ -313,6 +313,8 @@ TEST_F(StatementsOnBothStores, AdHocStatementsAnswerAlike) {
                                 "ORDER BY NUMERO_MENSAJE"},
         {"in, between", "SELECT nombre FROM vendedores WHERE nombre IN ('agencia la fortuna ', 'x') OR nombre NOT "
                         "BETWEEN 'agencia a  ' AND 'AGENCIA LA FORTUNA  ' ORDER BY 1"},
+        {"case x when", "SELECT CASE nombre WHEN 'agencia el trebol  ' THEN 'T  ' ELSE 'F' END AS c FROM vendedores "
+                        "ORDER BY 1"},
         {"like", "SELECT nombre FROM vendedores WHERE nombre LIKE '%trebol%' /* either case */"},
         {"not like", "SELECT nombre FROM vendedores WHERE nombre NOT LIKE 'AGENCIA EL%'"},
         {"computed by a parameter", "SELECT NUMERO_TICKET FROM JUGADAS WHERE CODIGO_USUARIO = @P1 AND NUMERO_TICKET = "
