@@ -70,14 +70,20 @@ std::string toSqlite(std::string_view sql, std::span<const Token> statementToken
 // The PostgreSQL text of the same statements (the store's schema and search path in place):
 //   - `dbo.` dropped, `DELETE X WHERE` given its FROM, N'text' without its N, comments a blank;
 //   - `ISNULL(` becomes `COALESCE(`;
-//   - a text literal compared with = <> != < > <= >= loses its trailing blanks (stored texts
-//     have none there);
+//   - `[name]` and `"name"` become `name` (PostgreSQL folds it as it folds the schema's names),
+//     or `"name"` when name is not a plain identifier; a column named by a text (`AS 'Total'`)
+//     gets that name quoted (`AS "Total"`);
+//   - a text literal compared with = <> != < > <= >=, an item of an IN list, a bound of
+//     BETWEEN or a value of `CASE x WHEN` loses its trailing blanks (stored texts have none);
 //   - `x [NOT] LIKE p` becomes `x COLLATE "und-x-icu" [NOT] ILIKE p` (case-insensitive; the
 //     columns' own collation takes no LIKE);
 //   - each @parameter becomes $n, the same n for the same name (any case);
 //   - `getdate()` becomes `$n::timestamp(3)` and `CIERRE(x)` becomes `cierre_en($n::timestamp(3), x)`,
 //     $n the parameter kNowParameter: the server clock's now, bound by the session (the clock
-//     is the front end's, fixed or shifted by the house, not the database's).
+//     is the front end's, fixed or shifted by the house, not the database's);
+//   - a computed column of the (main) query without a name of its own (`count(*)`, `dbo.F(x)`)
+//     is named as SQLite names it: its text as toSqlite writes it (`AS "count(*)"`, `AS "F(x)"`;
+//     PostgreSQL cuts a name at 63 bytes).
 inline constexpr std::string_view kNowParameter = "@@NOW";
 struct PostgresText {
     std::string sql;

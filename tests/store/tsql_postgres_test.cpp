@@ -1,175 +1,348 @@
-// The terminal's plain statements, rewritten for PostgreSQL, give the answers the SQLite engine
-// gives on the same data (the demo databases, copied).
+// The terminal's plain statements answer alike on both stores: each statement, built by the
+// terminal's own builder, runs on a desk's session of each store (the terminals' login, its
+// gate, the demo data copied into PostgreSQL) and must give the same result sets (column names,
+// wire types, values), row counts and error numbers. A second table does the same for ad-hoc
+// statements of the house's login (texts, computed columns, parameters).
 #include "banca/contract/contract.h"
+#include "banca/engine/sqlserver.h"
 #include "banca/engine/store.h"
-#include "banca/engine/tsql.h"
-#include "cli.h"
+#include "connection/login.h"
+#include "messages/message_statements.h"
+#include "printing/print_parameters.h"
+#include "reports/account_statement.h"
+#include "reports/lottery_results.h"
+#include "reports/results_report.h"
+#include "reports/sales_report.h"
+#include "reports/two_product_statement.h"
+#include "services/play_duplication.h"
+#include "services/ticket_cancellation.h"
+#include "services/ticket_payment.h"
+#include "services/ticket_query.h"
 #include "support/test_postgres.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
-namespace banca::tsql {
+namespace banca {
 namespace {
+
+namespace demo = contract::demo;
+
+const DateTime kNow{2026, 3, 10, 10, 0, 0, 0};
 
 std::string render(const Value& v) {
     if (const auto* n = std::get_if<std::int64_t>(&v)) return std::to_string(*n);
     if (const auto* d = std::get_if<double>(&v)) {
         char buf[40];
-        std::snprintf(buf, sizeof buf, "%.6f", *d);
+        std::snprintf(buf, sizeof buf, "%.4f", *d);
         return buf;
     }
-    if (const auto* s = std::get_if<std::string>(&v)) return "'" + *s + "'";
+    // PostgreSQL stores texts without their trailing blanks (it compares as SQL Server does
+    // that way), SQLite as they were written: the blanks a text was stored with do not count.
+    if (const auto* s = std::get_if<std::string>(&v)) return "'" + s->substr(0, s->find_last_not_of(' ') + 1) + "'";
+    if (const auto* t = std::get_if<DateTime>(&v)) return "{" + formatDateTime(*t) + "}";
     return "NULL";
 }
 
-struct Answer {
-    std::vector<std::string> columns;
-    std::vector<std::string> rows; // rendered
-    std::int64_t changes = -1;     // DML
+// Everything a client sees of an answer but the texts of errors (each store words its own).
+std::string render(const Outcome& o) {
+    std::string out;
+    for (const auto& item : o.items) {
+        if (const auto* rs = std::get_if<ResultSet>(&item)) {
+            out += "rows [";
+            for (const auto& c : rs->columns) out += c.name + ":" + std::to_string(static_cast<int>(c.type)) + " ";
+            out += "]\n";
+            for (const auto& row : rs->rows) {
+                out += "  ";
+                for (const auto& v : row) out += render(v) + " ";
+                out += "\n";
+            }
+        } else if (const auto* rc = std::get_if<RowCount>(&item)) {
+            out += "count " + std::to_string(rc->count) + "\n";
+        }
+    }
+    if (o.returnStatus) out += "status " + std::to_string(*o.returnStatus) + "\n";
+    if (o.newDatabase) out += "database " + *o.newDatabase + "\n";
+    if (o.error) out += "error " + std::to_string(o.error->number) + "\n";
+    return out;
+}
+
+struct Step {
+    std::string name;
+    std::string sql;
+    int error = 0;                // the error number both must give (0: none)
+    std::vector<Param> params = {};
 };
 
-bool ordered(std::string_view sql) {
-    std::string up(sql);
-    std::transform(up.begin(), up.end(), up.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return up.find("ORDER") != std::string::npos;
-}
+Param text(const char* name, const char* value) { return Param{name, SqlType::NVarChar, std::string(value), false}; }
+Param number(const char* name, std::int64_t value) { return Param{name, SqlType::Int, value, false}; }
 
-Answer fromSqlite(Session& s, const std::string& sql, const std::vector<Param>& params) {
-    const Outcome out = s.execBatch(sql, params);
-    if (out.error) throw *out.error;
-    Answer a;
-    for (const auto& item : out.items) {
-        if (const auto* rc = std::get_if<RowCount>(&item)) a.changes = rc->count;
-        if (const auto* rs = std::get_if<ResultSet>(&item)) {
-            for (const auto& c : rs->columns) a.columns.push_back(c.name);
-            for (const auto& row : rs->rows) {
-                std::string r;
-                for (const auto& v : row) r += render(v) + " ";
-                a.rows.push_back(r);
+class StatementsOnBothStores : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        conninfo_ = new std::optional<std::string>(zentavo::testing::newPostgresDatabase());
+        if (!*conninfo_) return;
+        std::string pattern = (std::filesystem::temp_directory_path() / "pg-statements-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = new std::string(pattern);
+        ASSERT_TRUE(contract::createDemoDatabases(*dir_, kNow));
+        contract::copyDatabases(*dir_, store::StoreLocation::parse(**conninfo_));
+    }
+    static void TearDownTestSuite() {
+        if (dir_) std::filesystem::remove_all(*dir_);
+        delete dir_;
+        delete conninfo_;
+        dir_ = nullptr;
+        conninfo_ = nullptr;
+    }
+
+    void SetUp() override {
+        if (!*conninfo_) GTEST_SKIP() << "PostgreSQL is not installed (Debian package postgresql): not tested here";
+        engines_[0] = makeEngine(store::StoreLocation{});
+        engines_[1] = makeEngine(store::StoreLocation::parse(**conninfo_));
+    }
+
+    std::shared_ptr<Engine> makeEngine(const store::StoreLocation& where) {
+        EngineConfig config;
+        config.dataDir = *dir_;
+        config.store = where;
+        config.adminLogin = "banca";
+        config.adminPassword = "clave";
+        config.terminalLogin = "taquilla";
+        config.terminalPassword = "clave-t";
+        auto engine = std::make_shared<Engine>(config, std::make_shared<Registry>());
+        contract::installContract(*engine, contract::demoSettings());
+        engine->clock().setFixed(kNow);
+        return engine;
+    }
+
+    // Runs the steps in order, one session per store; each step must answer alike.
+    static void runOnBoth(Session& sqlite, Session& postgres, const std::vector<Step>& steps) {
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.name + ": " + step.sql);
+            const Outcome x = sqlite.execBatch(step.sql, step.params);
+            const Outcome y = postgres.execBatch(step.sql, step.params);
+            EXPECT_EQ(render(y), render(x)) << "PostgreSQL (first) differs from SQLite (second)";
+            EXPECT_EQ(x.error ? x.error->number : 0, step.error) << (x.error ? x.error->what() : "");
+            EXPECT_EQ(y.error ? y.error->number : 0, step.error) << (y.error ? y.error->what() : "");
+        }
+    }
+
+    // A desk's login (the procedure the terminal calls), compared on both stores; its machine
+    // binding column.
+    static std::int64_t login(Session& sqlite, Session& postgres) {
+        auto call = [](Session& s) {
+            return s.callProcedure("RULET_CONTROL_LOGIN_TAQUILLA_250801",
+                                   {number("", 1), text("", demo::kUser1), text("", demo::kPassword1),
+                                    text("", demo::kDiskSerial1), text("", "25.08.03")});
+        };
+        const Outcome x = call(sqlite);
+        EXPECT_EQ(render(call(postgres)), render(x)) << "the login's answer";
+        if (x.error) throw *x.error;
+        const auto& rs = std::get<ResultSet>(x.items.at(0));
+        for (std::size_t c = 0; c < rs.columns.size(); ++c)
+            if (QString::fromStdString(rs.columns[c].name).toUpper() == QLatin1String("SWSERIAL"))
+                return std::get<std::int64_t>(rs.rows.at(0).at(c));
+        throw std::runtime_error("no SWSERIAL in the login's answer");
+    }
+
+    static std::optional<std::string>* conninfo_;
+    static std::string* dir_;
+    std::shared_ptr<Engine> engines_[2];
+};
+
+std::optional<std::string>* StatementsOnBothStores::conninfo_ = nullptr;
+std::string* StatementsOnBothStores::dir_ = nullptr;
+
+std::string s(const QString& q) { return q.toStdString(); }
+const QString kUser = QString::fromLatin1(demo::kUser1);
+const QString kUser2 = QString::fromLatin1(demo::kUser2);
+const QString kAgency = QString::fromLatin1(demo::kAgency);
+
+// The rows the cases need besides the demo data, written alike on both stores: a ticket with
+// a sign and a customer's name with accents, a winning animal's name with accents.
+const char* const kFixture[] = {
+    "INSERT INTO JUGADAS (FECHA_JUGADA, HORA_JUGADA, CODIGO_USUARIO, CODIGO_VENDEDOR, NUMERO_TICKET, NUMERO_SERIAL, "
+    "CODIGO_LOTERIA, GRUPO_LOTERIA, GRUPOLOT, GRUPOANIMAL, NUMERO, SIGNO, MONTO_JUGADO, SECUENCIA_JUGADA, rif_cliente) "
+    "SELECT FECHA_JUGADA, HORA_JUGADA, '00010101', CODIGO_VENDEDOR, 900, 990, CODIGO_LOTERIA, GRUPO_LOTERIA, GRUPOLOT, "
+    "GRUPOANIMAL, NUMERO, CASE WHEN SECUENCIA_JUGADA = 1 THEN 'Aries' ELSE '' END, MONTO_JUGADO, SECUENCIA_JUGADA, "
+    "'V-Ñandú é' FROM JUGADAS WHERE CODIGO_USUARIO = '00010102' AND FECHA_JUGADA = '20260310' AND "
+    "CODIGO_LOTERIA = 'TZ12'",
+    "INSERT INTO ANIMALESGANADORES (FECHA, LOTERIA, PRODUCTO, ANIMAL, NOMANIMAL) VALUES "
+    "('20260309', 'ZZ99', '1', '0', 'ÑANDÚ é')",
+};
+
+TEST_F(StatementsOnBothStores, TerminalStatementsAnswerAlike) {
+    for (auto& engine : engines_) {
+        auto admin = engine->open("banca", "clave", demo::kDatabase, "host", "tests");
+        for (const char* sql : kFixture) {
+            const Outcome o = admin->execBatch(sql);
+            ASSERT_FALSE(o.error) << o.error->what() << "\n" << sql;
+        }
+    }
+    auto a = engines_[0]->open("taquilla", "clave-t", demo::kDatabase, "DEMO-PC1", "zentavo");
+    auto b = engines_[1]->open("taquilla", "clave-t", demo::kDatabase, "DEMO-PC1", "zentavo");
+    // The login: nothing runs before it; an unbound machine binds itself and logs in again.
+    runOnBoth(*a, *b, {{"before the login", s(zentavo::login::kVersionQuery), 229}});
+    if (login(*a, *b) == 0)
+        runOnBoth(*a, *b, {{"machine binding", s(zentavo::login::registraSerialStatement(
+                                                   QString::fromLatin1(demo::kDiskSerial1), kUser))}});
+    ASSERT_EQ(login(*a, *b), 1);
+
+    std::vector<Step> steps = {
+        {"version", s(zentavo::login::kVersionQuery)},
+        {"new version cleared", s(zentavo::login::clearNewVersionStatement(kUser))},
+        {"print parameters", s(zentavo::LEE_PARAMETROS(kUser))},
+    };
+    {
+        zentavo::ParametrosForm form;
+        form.saltos = QStringLiteral("3");
+        form.Text2 = QStringLiteral("5");
+        form.Text3 = QStringLiteral("Señal ÁÉ O'HARA  ");
+        form.vigente = QStringLiteral("lpt1:");
+        form.efectivo = true;
+        const auto saved = std::get<zentavo::ParametrosGuardados>(zentavo::PROCESAR(form, kUser));
+        steps.push_back({"print parameters saved", s(saved.WSql)});
+        steps.push_back({"print parameters read back", s(zentavo::LEE_PARAMETROS(kUser))});
+    }
+    // Tickets of the demo: each day desk 01 sells t1 (paid from the next day on) and t2
+    // (cancelled), desk 02 t3 (paid by desk 01) and t4; 900 is the fixture's, with a sign.
+    for (int ticket : {1, 2, 3, 4, 13, 900, 7777}) {
+        const QString user = ticket == 3 || ticket == 4 ? kUser2 : kUser;
+        const std::string n = " " + std::to_string(ticket);
+        steps.push_back({"payment lookup" + n, s(zentavo::payment::lookupStatement(user, ticket))});
+        steps.push_back({"duplication lotteries" + n, s(zentavo::duplication::lotteriesStatement(user, ticket))});
+        steps.push_back({"duplication plays" + n, s(zentavo::duplication::playsStatement(user, ticket))});
+        if (user != kUser) continue;
+        for (const char* day : {"20260307", "20260310"}) {
+            steps.push_back({"cancellation lookup" + n + " " + day,
+                             s(zentavo::cancellation::lookupStatement(QString::fromLatin1(day), kUser, ticket))});
+            steps.push_back({"ticket query" + n + " " + day,
+                             s(zentavo::query::playsStatement(QString::fromLatin1(day), kUser, ticket))});
+        }
+        steps.push_back({"cancellation listing" + n, s(zentavo::cancellation::listingStatement(kUser, ticket))});
+    }
+    // A desk code with blanks after it names the same desk.
+    steps.push_back({"payment lookup, blanks after the desk",
+                     s(zentavo::payment::lookupStatement(kUser + QStringLiteral("  "), 1))});
+    steps.push_back(
+        {"print parameters, blanks after the desk", s(zentavo::LEE_PARAMETROS(kUser + QStringLiteral(" ")))});
+    // Reports: every filter, desk and product choice.
+    for (bool detailed : {false, true})
+        for (bool allDesks : {false, true})
+            for (int status = 0; status < 6; ++status)
+                for (int product : {0, 1}) {
+                    zentavo::reports::SalesQuery q{QStringLiteral("20260301"), QStringLiteral("20260310"), kUser,
+                                                   allDesks, 2, status, product, detailed};
+                    const std::string n = " " + std::to_string(detailed) + std::to_string(allDesks) +
+                                          std::to_string(status) + std::to_string(product);
+                    steps.push_back({"sales by desk" + n, s(zentavo::reports::salesByDeskStatement(q))});
+                    if (!detailed && !allDesks && product == 0)
+                        steps.push_back({"sales by product" + n, s(zentavo::reports::salesByProductStatement(q))});
+                }
+    for (auto kind : {zentavo::reports::ResultsKind::FechaGlobal, zentavo::reports::ResultsKind::FechaCaja,
+                      zentavo::reports::ResultsKind::Productos})
+        for (bool allDesks : {false, true})
+            for (int product : {0, 2}) {
+                zentavo::reports::ResultsQuery q{QStringLiteral("20260301"), QStringLiteral("20260310"), kAgency, kind,
+                                                 allDesks, 1, product};
+                steps.push_back({"results " + std::to_string(static_cast<int>(kind)) + std::to_string(allDesks) +
+                                     std::to_string(product),
+                                 s(zentavo::reports::resultsStatement(q))});
             }
-        }
-    }
-    if (!ordered(sql)) std::sort(a.rows.begin(), a.rows.end());
-    return a;
+    for (const char* day : {"20260309", "20260310"})
+        for (int product : {1, 2})
+            steps.push_back({"winners", s(zentavo::reports::winnersStatement(QString::fromLatin1(day), product))});
+    const std::vector<Step> rest = {
+        {"roulette sales", s(zentavo::reports::rouletteSalesStatement(QStringLiteral("202603"), kAgency))},
+        {"account", s(zentavo::reports::accountBatchStatement(QStringLiteral("202603"), kAgency))},
+        {"account, no month", s(zentavo::reports::accountBatchStatement(QStringLiteral("202512"), kAgency))},
+        {"previous balance", s(zentavo::reports::previousBalanceStatement(QStringLiteral("202602"), kAgency))},
+        {"accounting database", s(zentavo::reports::useAccountingStatement())},
+        {"own database", s(zentavo::reports::useOwnDatabaseStatement(QStringLiteral("RULET")))},
+        {"unknown database", s(zentavo::reports::useOwnDatabaseStatement(QStringLiteral("RULETAS04"))), 911},
+        // Messages: read, mark, send, replace (in a transaction), delete; none left is NULL.
+        {"deactivated", s(zentavo::messages::desactivarStatement(kAgency))},
+        {"received", s(zentavo::messages::receivedMessagesStatement(kAgency))},
+        {"pending", s(zentavo::messages::pendingMessagesStatement({1, 2, 99}))},
+        {"mark read", s(zentavo::messages::marcaLeidoStatement(2, kAgency))},
+        {"mark read, none", s(zentavo::messages::marcaLeidoStatement(99, kAgency))},
+        {"highest sent", s(zentavo::messages::highestSentNumberStatement())},
+        {"send", s(zentavo::messages::insertSentMessageStatement(2, kAgency, QStringLiteral("10/03/2026 10:00:00"),
+                                                                  QStringLiteral("Ñandú é O'HARA  ")))},
+        {"send, number taken",
+         s(zentavo::messages::insertSentMessageStatement(2, kAgency, QStringLiteral("10/03/2026 10:00:00"),
+                                                         QStringLiteral("OTRO"))),
+         2627},
+        {"sent", s(zentavo::messages::sentMessagesStatement(kAgency))},
+        {"replace: begin", "BEGIN TRAN"},
+        {"replace: delete", s(zentavo::messages::replaceDeleteStatement(2, kAgency))},
+        {"replace: insert", s(zentavo::messages::insertSentMessageStatement(2, kAgency,
+                                                                            QStringLiteral("10/03/2026 10:05:00"),
+                                                                            QStringLiteral("CAMBIADO")))},
+        {"replace: commit", "COMMIT TRAN"},
+        {"commit without a transaction", "COMMIT TRAN", 3902},
+        {"abandoned: begin", "BEGIN TRANSACTION"},
+        {"abandoned: delete", s(zentavo::messages::replaceDeleteStatement(2, kAgency))},
+        {"abandoned: rollback", "ROLLBACK TRANSACTION"},
+        {"sent after replace", s(zentavo::messages::sentMessagesStatement(kAgency))},
+        {"delete", s(zentavo::messages::deleteSentMessageStatement(2, kAgency))},
+        {"delete the demo's", s(zentavo::messages::deleteSentMessageStatement(1, kAgency))},
+        {"highest sent, none", s(zentavo::messages::highestSentNumberStatement())},
+        // Another agency's desk or agency is refused alike.
+        {"another agency", s(zentavo::messages::sentMessagesStatement(QStringLiteral("000202"))), 229},
+        {"another desk", s(zentavo::LEE_PARAMETROS(kUser2)), 229},
+    };
+    steps.insert(steps.end(), rest.begin(), rest.end());
+    runOnBoth(*a, *b, steps);
 }
 
-Answer fromPostgres(store::Connection& db, const std::string& sql, const std::vector<Param>& params) {
-    const auto tokens = tokenize(sql);
-    const auto statements = split(sql, tokens);
-    EXPECT_EQ(statements.size(), 1u);
-    const std::span<const Token> toks(tokens.data() + statements[0].firstToken,
-                                      statements[0].endToken - statements[0].firstToken);
-    const PostgresText pg = toPostgres(sql, toks, statements[0].kind);
-    auto st = db.prepare(pg.sql);
-    for (std::size_t i = 0; i < pg.parameters.size(); ++i) {
-        const auto p = std::find_if(params.begin(), params.end(), [&](const Param& x) {
-            return x.name.size() == pg.parameters[i].size() &&
-                   std::equal(x.name.begin(), x.name.end(), pg.parameters[i].begin(),
-                              [](char a, char b) { return std::toupper(a) == std::toupper(b); });
-        });
-        EXPECT_NE(p, params.end()) << pg.parameters[i];
-        if (p != params.end()) st->bind(static_cast<int>(i + 1), p->value);
-    }
-    Answer a;
-    bool first = true;
-    while (st->step()) {
-        if (first) {
-            for (int c = 0; c < st->columnCount(); ++c) a.columns.push_back(st->columnName(c));
-            first = false;
-        }
-        std::string r;
-        for (int c = 0; c < st->columnCount(); ++c) r += render(st->value(c)) + " ";
-        a.rows.push_back(r);
-    }
-    if (first)
-        for (int c = 0; c < st->columnCount(); ++c) a.columns.push_back(st->columnName(c));
-    if (statements[0].kind != StatementKind::Query) a.changes = st->changes();
-    if (!ordered(sql)) std::sort(a.rows.begin(), a.rows.end());
-    return a;
-}
-
-TEST(PostgresStatements, AnswerAsTheSqliteEngineDoes) {
-    const auto conninfo = zentavo::testing::newPostgresDatabase();
-    if (!conninfo) GTEST_SKIP() << "PostgreSQL is not installed (Debian package postgresql): not tested here";
-    banca::testing::TempDir dir;
-    const std::string data = dir.path.string();
-    ASSERT_TRUE(contract::createDemoDatabases(data, DateTime{2026, 3, 10, 10, 0, 0, 0}));
-    contract::copyDatabases(data, store::StoreLocation::parse(*conninfo));
-    auto pg = store::open(store::StoreLocation::parse(*conninfo), "RULET");
-
-    EngineConfig config;
-    config.dataDir = data;
-    config.adminLogin = "banca";
-    config.adminPassword = "clave";
-    auto engine = std::make_shared<Engine>(config, std::make_shared<Registry>());
-    contract::installContract(*engine, contract::demoSettings());
-    auto sqlite = engine->open("banca", "clave", "RULET", "test", "test");
-
-    struct Case {
-        std::string sql;
-        std::vector<Param> params;
-    };
-    const std::vector<Case> cases = {
-        {"SELECT version_taquilla from parametros", {}},
-        {"SELECT  footer,puerto,controlefectivo,listaagotadas ,comentario,   dias_caducacion FROM usuarios_taquilla "
-         "WHERE  CODIGO_USUARIO = '00010101'", {}},
-        {" SELECT FECHA_JUGADA, HORA_JUGADA,NUMERO_TICKET,CODIGO_LOTERIA,         NUMERO, SIGNO, MONTO_JUGADO, "
-         "MONTO_PREMIO,  FECHA_HORA_PAGO             ,SECUENCIA_JUGADA, STATUS_TICKET, GRUPOANIMAL,      NUMERO_SERIAL, "
-         "rif_cliente FROM dbo.JUGADAS    WHERE CODIGO_USUARIO  = '00010102' AND   NUMERO_TICKET  = 11", {}},
-        {" SELECT fecha_jugada, substring(codigo_usuario,7,2) caja  ,sUM(MONTO_JUGADO) AS JUGADA  ,sUM(MONTO_premio) "
-         "AS premio   , NUMERO_TICKET, hora_jugada, status_ticket as st , grupolot   FROM jugadas      WHERE "
-         "fecha_JUGADA  >= '20260301'  and fecha_JUGADA  <= '20260310' AND substring(codigo_usuario,1,6) = '000101' "
-         " and status_ticket <> 1   and grupolot= 1 GROUP BY  substring(codigo_usuario,7,2),fecha_jugada,NUMERO_TICKET,"
-         "HORA_JUGADA,status_ticket ,grupolot  ORDER BY caja,fecha_jugada, NUMERO_TICKET,HORA_JUGADA", {}},
-        {"SELECT FECHA_ACUMULADO,codigo_vendedor,substring(codigo_usuario,7,2)wcaja,    SUM(MONTO_JUGADO) AS Tj,     "
-         "SUM(monto_COMISION_vendedor) AS Tc ,     SUM(monto_premio) AS Tp  FROM acumULADOS WHERE fecha_ACUMULADO  >= "
-         "'20260301'   and fecha_ACUMULADO  <= '20260310' AND codigo_vendedor = '000101' and codigo_usuario  = "
-         "'00010102' GROUP BY FECHA_ACUMULADO,codigo_vendedor,substring(codigo_usuario,7,2) ORDER  BY "
-         "substring(codigo_usuario,7,2),FECHA_ACUMULADo", {}},
-        {"SELECT FECHA_ACUMULADO, SUM(MONTO_JUGADO) AS T_JUGADO,   SUM(MONTO_COMISION_vendedor) AS T_COMISION,   "
-         "SUM(MONTO_PREMIO) AS T_PREMIO,   SUM(participacion_banca)AS T_PARTICIPACION  FROM ACUMULADOS  WHERE  "
-         "SUBSTRING(fecha_ACUMULADO,1,6)  = '202603' AND CODIGO_vendedor = '000101' GROUP BY FECHA_ACUMULADO ORDER BY "
-         "FECHA_ACUMULADO", {}},
-        {"SELECT  fecha, LOTERIA, ANIMAL,NOMANIMAL,ANIMALB,NOMANIMALB,ANIMALC,NOMANIMALC   from ANIMALESGANADORES   "
-         "where  fecha = '20260309'  AND producto = '1'  order by loteria", {}},
-        {"  SELECT MAX(NUMERO_MENSAJE) AS MAYOR    FROM MENSAJES_VENDEDORES ", {}},
-        {"SELECT ISNULL(MAX(NUMERO_MENSAJE), 0) AS N FROM MENSAJES_BANCA WHERE NUMERO_MENSAJE > 1000", {}},
-        // texts: case, trailing blanks, LIKE
-        {"SELECT codigo_vendedor, nombre FROM vendedores WHERE nombre = N'agencia la fortuna   '", {}},
-        {"SELECT nombre FROM vendedores WHERE nombre LIKE '%trebol%' /* either case */", {}},
-        {"SELECT nombre FROM vendedores WHERE nombre NOT LIKE 'AGENCIA EL%'", {}},
-        // the client's own parameters, one of them twice
-        {"SELECT NUMERO_TICKET, CODIGO_LOTERIA FROM JUGADAS WHERE CODIGO_USUARIO = @P1 AND NUMERO_TICKET = @P2 "
-         "AND substring(CODIGO_USUARIO, 1, 6) = substring(@p1, 1, 6)",
-         {Param{"@P1", SqlType::NVarChar, std::string("00010102"), false},
-          Param{"@P2", SqlType::Int, std::int64_t{11}, false}}},
-        // the functions the terminal's statements call
-        {" SELECT NUMERO, SIGNO, dbo.NewNumAnimal(GRUPOANIMAL, NUMERO)NUM      ,dbo.NewNumAnimal(GRUPOANIMAL, signo)NUM2 "
-         "FROM JUGADAS WHERE CODIGO_USUARIO  = '00010102' AND   NUMERO_TICKET  = 11", {}},
-        {"SELECT distinct(DBO.FUNNUMLOT(CODIGO_LOTERIA)) LOT,grupoanimal ga ,   GRUPOLOT PROD  FROM JUGADAS  WHERE "
-         "CODIGO_USUARIO  = '00010102' AND   NUMERO_TICKET  = 11 ORDER  BY 1 ", {}},
-        {"SELECT dbo.FunDesactivar ('000101') swcona ", {}},
-        {"SELECT LEN(nombre) AS n, LEN('ab  ') AS m, LEN(codigo_vendedor) AS c FROM vendedores "
-         "WHERE codigo_vendedor = '000101'", {}},
-        // changes
-        {" INSERT INTO MENSAJES_VENDEDORES   (NUMERO_MENSAJE,CODIGO_VENDEDOR,FECHA_MENSAJE,MENSAJE) VALUES ( 9,"
-         "'000101','10/03/2026 10:00:00','HOLA')", {}},
-        {"update usuarios_taquilla set new_version = 0 where codigo_usuario = '00010101'", {}},
-        {"DELETE MENSAJES_VENDEDORES WHERE NUMERO_MENSAJE = 9", {}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.sql);
-        const Answer expected = fromSqlite(*sqlite, c.sql, c.params);
-        const Answer got = fromPostgres(*pg, c.sql, c.params);
-        EXPECT_EQ(got.columns, expected.columns);
-        EXPECT_EQ(got.rows, expected.rows);
-        EXPECT_EQ(got.changes, expected.changes);
-        if (expected.rows.empty() && expected.changes < 0) ADD_FAILURE() << "no rows to compare";
-    }
+// The house's login runs any statement; the rewrite keeps SQLite's answers for these too.
+TEST_F(StatementsOnBothStores, AdHocStatementsAnswerAlike) {
+    auto a = engines_[0]->open("banca", "clave", demo::kDatabase, "host", "tests");
+    auto b = engines_[1]->open("banca", "clave", demo::kDatabase, "host", "tests");
+    runOnBoth(*a, *b, {
+        {"fixture", "INSERT INTO MENSAJES_VENDEDORES (NUMERO_MENSAJE, CODIGO_VENDEDOR, FECHA_MENSAJE, MENSAJE) VALUES "
+                    "(40, '000101', '', 'Ñandú é'), (41, '000101', '', 'ñANDÚ É'), "
+                    "(42, '000101', '', 'nandu e')"},
+        // texts: case (ASCII and Latin-1), accents, trailing blanks, LIKE
+        {"equal, any case", "SELECT codigo_vendedor, nombre FROM vendedores WHERE nombre = N'agencia la fortuna   '"},
+        {"equal, Latin-1 case", "SELECT NUMERO_MENSAJE FROM MENSAJES_VENDEDORES WHERE MENSAJE = 'ÑANDÚ É' "
+                                "ORDER BY NUMERO_MENSAJE"},
+        {"in, between", "SELECT nombre FROM vendedores WHERE nombre IN ('agencia la fortuna ', 'x') OR nombre NOT "
+                        "BETWEEN 'agencia a  ' AND 'AGENCIA LA FORTUNA  ' ORDER BY 1"},
+        {"case x when", "SELECT CASE nombre WHEN 'agencia el trebol  ' THEN 'T  ' ELSE 'F' END AS c FROM vendedores "
+                        "ORDER BY 1"},
+        {"like", "SELECT nombre FROM vendedores WHERE nombre LIKE '%trebol%' /* either case */"},
+        {"not like", "SELECT nombre FROM vendedores WHERE nombre NOT LIKE 'AGENCIA EL%'"},
+        {"computed by a parameter", "SELECT NUMERO_TICKET FROM JUGADAS WHERE CODIGO_USUARIO = @P1 AND NUMERO_TICKET = "
+                                    "@P2 AND substring(CODIGO_USUARIO, 1, 6) = substring(@p1, 1, 6) ORDER BY 1",
+         0, {text("@P1", "00010102"), number("@P2", 3)}},
+        {"len", "SELECT LEN(nombre) AS n, LEN('ab  ') AS m, LEN(codigo_vendedor) AS c FROM vendedores "
+                "WHERE codigo_vendedor = '000101'"},
+        // computed columns without a name of their own are named as SQLite names them
+        {"unnamed aggregates", "SELECT count(*), max(NUMERO_TICKET), ISNULL(MIN(MONTO_JUGADO), 0), "
+                               "sum(MONTO_JUGADO)/2 FROM JUGADAS WHERE CODIGO_USUARIO = '00010101'"},
+        {"unnamed functions", "SELECT dbo.NewNumAnimal(GRUPOANIMAL, NUMERO), DBO.FUNNUMLOT(CODIGO_LOTERIA), "
+                              "substring(codigo_usuario,7,2), NUMERO FROM JUGADAS WHERE CODIGO_USUARIO = '00010101' "
+                              "AND NUMERO_TICKET = 1 ORDER BY SECUENCIA_JUGADA"},
+        {"unnamed literals", "SELECT 1, 'a''b', N'x', 2 + 3, NULL, CASE WHEN nombre = 'x ' THEN 'si' END, "
+                             "(codigo_vendedor), v.nombre FROM vendedores v WHERE codigo_vendedor = '000101'"},
+        {"named", "SELECT count(*) n, count(*) AS [m], max(nombre) AS [Ultimo Nombre] FROM [dbo].[VENDEDORES]"},
+        {"named by a text", "SELECT count(*) AS 'Total', max(nombre) AS N'Último' FROM vendedores"},
+        {"with", "WITH v AS (SELECT codigo_vendedor, count(*) AS n FROM vendedores GROUP BY codigo_vendedor) "
+                 "SELECT max(n), count(*) FROM v"},
+        {"named by =", "SELECT k = count(*) FROM vendedores", 207},
+        {"distinct", "SELECT DISTINCT substring(codigo_usuario,1,6) FROM JUGADAS ORDER BY 1"},
+        {"parameter", "SELECT @p, @P + 1", 0, {number("@p", 4)}},
+        {"empty", "SELECT count(*), max(NUMERO_TICKET) FROM JUGADAS WHERE NUMERO_TICKET < 0"},
+        {"sub-select", "SELECT (SELECT count(*) FROM vendedores), nombre FROM vendedores WHERE codigo_vendedor = "
+                       "(SELECT max(codigo_vendedor) FROM vendedores)"},
+        {"delete fixture", "DELETE MENSAJES_VENDEDORES WHERE NUMERO_MENSAJE >= 40"},
+    });
 }
 
 } // namespace
-} // namespace banca::tsql
+} // namespace banca
