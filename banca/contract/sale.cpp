@@ -6,11 +6,23 @@
 #include <cctype>
 #include <cmath>
 #include <map>
+#include <optional>
 
 namespace banca::contract {
 namespace {
 
 constexpr std::size_t kRecordLength = 11;
+
+// The statement that takes an agency's next ticket number; greatest: the dialect's two-value
+// maximum; with: a WITH clause before it; from: what follows its row's values (FROM ... WHERE).
+std::string nextTicketSql(std::string_view greatest, std::string_view with = {}, std::string_view from = {}) {
+    const std::string highest = "(SELECT COALESCE(MAX(NUMERO_TICKET), 0) FROM JUGADAS WHERE CODIGO_VENDEDOR = ?) + 1";
+    return std::string(with) + "INSERT INTO numeracion_tickets (codigo_vendedor, ultimo) " +
+           (from.empty() ? "VALUES (?, " + highest + ")" : "SELECT ?, " + highest + std::string(from)) +
+           " ON CONFLICT (codigo_vendedor) DO UPDATE SET ultimo = " + std::string(greatest) +
+           "(numeracion_tickets.ultimo, (SELECT COALESCE(MAX(NUMERO_TICKET), 0) FROM JUGADAS WHERE CODIGO_VENDEDOR = "
+           "?)) + 1 RETURNING ultimo";
+}
 
 bool allDigits(std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
@@ -43,17 +55,45 @@ private:
     sqlite3* db_; // null inside the session's own transaction (its COMMIT syncs as always) and on PostgreSQL
 };
 
+// PostgreSQL, outside a session's transaction: the user's check and the number in one
+// statement that commits by itself, its commit not waiting for the disk (set_config's local
+// value lasts as long as the statement's own transaction). The reasoning of
+// NumberCommitUnsynced holds for PostgreSQL's log as well: the recording of a sale is a synced
+// commit written after the number's, and its flush puts every earlier commit on disk with it.
+// The agency's row, which every desk of the agency takes in turn, is held for one statement
+// and no sync.
+std::optional<std::int64_t> unsyncedTicketNumber(store::Connection& db, const std::string& user) {
+    static const std::string sql = nextTicketSql("GREATEST", "WITH unsynced AS (SELECT set_config('synchronous_commit', "
+                                                             "'off', true)) ",
+                                                 " FROM unsynced WHERE EXISTS (SELECT 1 FROM usuarios_taquilla WHERE "
+                                                 "codigo_usuario = ?)");
+    const std::string agency = user.substr(0, 6);
+    Stmt next(db, sql);
+    next.bindAll(agency, agency, user, agency);
+    if (!next.step()) return std::nullopt;
+    const std::int64_t number = next.integer(0);
+    next.run();
+    return number;
+}
+
 int ticketNumber(CallContext& ctx, std::span<const Param> params) {
     const Args a("SP_TAQ01_TICKET_DIGITAL", params, 1);
     const std::string user = trim(a.text(1));
     requireOwnUser(ctx, user);
     store::Connection& db = ctx.connection();
-    const NumberCommitUnsynced unsynced(db);
-    Transaction tx(db); // the check and the number in one transaction
-    if (!scalarInt(db, 0, "SELECT 1 FROM usuarios_taquilla WHERE codigo_usuario = ?", user))
-        throw SqlError(50020, "Unknown user code " + user + ".");
-    const std::int64_t number = nextTicketNumber(db, user.substr(0, 6));
-    tx.commit();
+    std::int64_t number = 0;
+    if (db.dialect() == store::Dialect::Postgres && !db.inTransaction()) {
+        const auto next = unsyncedTicketNumber(db, user);
+        if (!next) throw SqlError(50020, "Unknown user code " + user + ".");
+        number = *next;
+    } else {
+        const NumberCommitUnsynced unsynced(db);
+        Transaction tx(db); // the check and the number in one transaction
+        if (!scalarInt(db, 0, "SELECT 1 FROM usuarios_taquilla WHERE codigo_usuario = ?", user))
+            throw SqlError(50020, "Unknown user code " + user + ".");
+        number = nextTicketNumber(db, user.substr(0, 6));
+        tx.commit();
+    }
     ResultSet rs;
     rs.columns = {{"ULTIMO_TICKET", SqlType::Int}};
     rs.rows.push_back({number});
@@ -298,16 +338,6 @@ int ticketListing(CallContext& ctx, std::span<const Param> params) {
 
 } // namespace
 
-namespace {
-// The statement that takes an agency's next ticket number; greatest: the dialect's two-value maximum.
-std::string nextTicketSql(std::string_view greatest) {
-    return "INSERT INTO numeracion_tickets (codigo_vendedor, ultimo) VALUES (?, (SELECT COALESCE(MAX(NUMERO_TICKET), 0) "
-           "FROM JUGADAS WHERE CODIGO_VENDEDOR = ?) + 1) ON CONFLICT (codigo_vendedor) DO UPDATE SET ultimo = " +
-           std::string(greatest) +
-           "(numeracion_tickets.ultimo, (SELECT COALESCE(MAX(NUMERO_TICKET), 0) FROM JUGADAS WHERE CODIGO_VENDEDOR = "
-           "?)) + 1 RETURNING ultimo";
-}
-} // namespace
 
 // One statement, so it is atomic whether or not a transaction is open: SQLite writes under the
 // database's lock, PostgreSQL's conflict branch locks the agency's row and updates the latest
