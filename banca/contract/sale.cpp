@@ -400,10 +400,15 @@ int ticketListing(CallContext& ctx, std::span<const Param> params) {
     store::Connection& db = ctx.connection();
 
     // The desk's print grouping comes with the plays: one statement, one read of the books.
+    // The ticket's rows are found by the desk and number (jugadas_ticket_dia), the date only
+    // checked on them: an expression, which no index of the day's plays can serve. PostgreSQL's
+    // planner would otherwise weigh the two alike on a young table (no statistics yet, or none
+    // of today's date) and may read the whole day's plays by date to print one ticket.
     Stmt s(db, "SELECT l.numl, j.GRUPOANIMAL, j.NUMERO, j.MONTO_JUGADO, u.modlot FROM JUGADAS j JOIN loterias l "
                "ON l.cod = j.CODIGO_LOTERIA LEFT JOIN usuarios_taquilla u ON u.codigo_usuario = j.CODIGO_USUARIO "
-               "WHERE j.FECHA_JUGADA = ? AND j.CODIGO_USUARIO = ? AND j.NUMERO_TICKET = ? ORDER BY j.SECUENCIA_JUGADA");
-    s.bindAll(fecha, user, ticket);
+               "WHERE j.CODIGO_USUARIO = ? AND j.NUMERO_TICKET = ? AND (j.FECHA_JUGADA || '') COLLATE SQLSERVER = ? "
+               "ORDER BY j.SECUENCIA_JUGADA");
+    s.bindAll(user, ticket, fecha);
     bool perDraw = false;
     struct Number {
         int tipo;
