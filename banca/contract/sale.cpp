@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 #include <optional>
@@ -207,31 +208,38 @@ Recorded postedAndRecorded(store::Connection& db, const std::string& fecha, cons
     return found;
 }
 
+// A statement of the recording: its text and what binds its values from the first placeholder.
+struct Piece {
+    std::string sql;
+    std::function<void(Stmt&, int&)> bind;
+};
+
 // The plays of an accepted ticket written, in the transaction the caller holds.
 void recordPlays(store::Connection& db, const DateTime& now, const std::string& usuario, std::int64_t ticket,
                  std::int64_t serial, const std::vector<SalePlay>& plays) {
     const std::string fecha = fechaAmd(now);
     const std::string hora = horaHhmm(now);
     const std::string agency = usuario.substr(0, 6);
+    std::vector<Piece> inserts, rooms;
     for (std::size_t first = 0; first < plays.size(); first += kRowsPerStatement) {
         const std::size_t n = std::min(kRowsPerStatement, plays.size() - first);
-        Stmt insert(db, "INSERT INTO JUGADAS (FECHA_JUGADA, HORA_JUGADA, CODIGO_USUARIO, CODIGO_VENDEDOR, NUMERO_TICKET, "
-                        "NUMERO_SERIAL, CODIGO_LOTERIA, GRUPO_LOTERIA, GRUPOLOT, GRUPOANIMAL, NUMERO, MONTO_JUGADO, "
-                        "SECUENCIA_JUGADA) VALUES " +
-                            placeholderRows(n, 13));
-        int column = 0;
-        for (std::size_t i = first; i < first + n; ++i) {
-            const SalePlay& p = plays[i];
-            for (const std::string* v : {&fecha, &hora, &usuario, &agency}) insert.bind(++column, *v);
-            insert.bind(++column, ticket);
-            insert.bind(++column, serial);
-            insert.bind(++column, p.draw.cod);
-            for (const int v : {p.draw.grupo, p.draw.producto, p.draw.gra}) insert.bind(++column, v);
-            insert.bind(++column, p.numero);
-            insert.bind(++column, p.monto);
-            insert.bind(++column, static_cast<std::int64_t>(i + 1));
-        }
-        insert.run();
+        inserts.push_back({"INSERT INTO JUGADAS (FECHA_JUGADA, HORA_JUGADA, CODIGO_USUARIO, CODIGO_VENDEDOR, NUMERO_TICKET, "
+                           "NUMERO_SERIAL, CODIGO_LOTERIA, GRUPO_LOTERIA, GRUPOLOT, GRUPOANIMAL, NUMERO, MONTO_JUGADO, "
+                           "SECUENCIA_JUGADA) VALUES " +
+                               placeholderRows(n, 13),
+                           [&, first, n](Stmt& insert, int& column) {
+                               for (std::size_t i = first; i < first + n; ++i) {
+                                   const SalePlay& p = plays[i];
+                                   for (const std::string* v : {&fecha, &hora, &usuario, &agency}) insert.bind(++column, *v);
+                                   insert.bind(++column, ticket);
+                                   insert.bind(++column, serial);
+                                   insert.bind(++column, p.draw.cod);
+                                   for (const int v : {p.draw.grupo, p.draw.producto, p.draw.gra}) insert.bind(++column, v);
+                                   insert.bind(++column, p.numero);
+                                   insert.bind(++column, p.monto);
+                                   insert.bind(++column, static_cast<std::int64_t>(i + 1));
+                               }
+                           }});
     }
     // The room each play takes, several plays in one statement; a statement names a room once
     // (PostgreSQL refuses a row twice in one INSERT ... ON CONFLICT), so a room a ticket plays
@@ -246,18 +254,39 @@ void recordPlays(store::Connection& db, const DateTime& now, const std::string& 
     for (const auto& round : rounds)
         for (std::size_t first = 0; first < round.size(); first += kRowsPerStatement) {
             const std::size_t n = std::min(kRowsPerStatement, round.size() - first);
-            Stmt room(db, "INSERT INTO cupos (FECHA, CODIGO_LOTERIA, NUMERO, VENDIDO) VALUES " + placeholderRows(n, 4) +
-                              " ON CONFLICT (FECHA, CODIGO_LOTERIA, NUMERO) DO UPDATE SET VENDIDO = cupos.VENDIDO + "
-                              "excluded.VENDIDO");
-            int column = 0;
-            for (std::size_t i = first; i < first + n; ++i) {
-                room.bind(++column, fecha);
-                room.bind(++column, round[i]->draw.cod);
-                room.bind(++column, round[i]->numero);
-                room.bind(++column, round[i]->monto);
-            }
-            room.run();
+            rooms.push_back({"INSERT INTO cupos (FECHA, CODIGO_LOTERIA, NUMERO, VENDIDO) VALUES " + placeholderRows(n, 4) +
+                                 " ON CONFLICT (FECHA, CODIGO_LOTERIA, NUMERO) DO UPDATE SET VENDIDO = cupos.VENDIDO + "
+                                 "excluded.VENDIDO",
+                             [&, round = &round, first, n](Stmt& room, int& column) {
+                                 for (std::size_t i = first; i < first + n; ++i) {
+                                     room.bind(++column, fecha);
+                                     room.bind(++column, (*round)[i]->draw.cod);
+                                     room.bind(++column, (*round)[i]->numero);
+                                     room.bind(++column, (*round)[i]->monto);
+                                 }
+                             }});
         }
+    // PostgreSQL: the plays and the first rooms in one statement (the plays' INSERT as a WITH
+    // clause, run whole before the statement ends), one round trip less while the rooms are held.
+    std::vector<Piece> pieces;
+    if (db.dialect() == store::Dialect::Postgres && inserts.size() == 1 && !rooms.empty()) {
+        Piece& plays0 = inserts.front();
+        Piece& rooms0 = rooms.front();
+        pieces.push_back({"WITH jugadas AS (" + plays0.sql + ") " + rooms0.sql, [&](Stmt& st, int& column) {
+                              plays0.bind(st, column);
+                              rooms0.bind(st, column);
+                          }});
+        pieces.insert(pieces.end(), rooms.begin() + 1, rooms.end());
+    } else {
+        pieces = inserts;
+        pieces.insert(pieces.end(), rooms.begin(), rooms.end());
+    }
+    for (const Piece& piece : pieces) {
+        Stmt st(db, piece.sql);
+        int column = 0;
+        piece.bind(st, column);
+        st.run();
+    }
     TotalsChanges totals;
     for (const auto& p : plays) totals.add(fecha, usuario, p.draw.producto, p.monto, 0);
     totals.apply(db);
