@@ -7,8 +7,8 @@
 #include <cmath>
 #include <functional>
 #include <map>
-#include <set>
 #include <optional>
+#include <set>
 
 namespace banca::contract {
 namespace {
@@ -326,7 +326,8 @@ int validate(CallContext& ctx, std::span<const Param> params) {
 
         // PostgreSQL: the draws of the sale are held (shared) until it ends, so that a result
         // posted meanwhile waits for the sale and then prizes its plays, or is seen by it first
-        // (below, after the lock: the draw is closed to it).
+        // (below, after the lock: the draw is closed to it). Sales never wait for each other's
+        // shared locks, and a result locks its one draw only: the order they are taken in is free.
         plays = parsePlays(db, text, count, postgres);
         if (ticket <= 0 || ticket > issued)
             throw SqlError(50036, "Ticket number " + std::to_string(ticket) + " was not issued to agency " + agency + ".");

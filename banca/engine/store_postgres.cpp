@@ -252,22 +252,29 @@ struct PgSession {
 
 // BEGIN and one statement in one round trip; `send` queues the statement. The statement's
 // result, as PQexec would give it (its failure leaves the transaction begun, as two round trips
-// would have).
+// would have). The connection leaves pipeline mode whatever happens.
 Result beginAnd(PGconn* conn, const std::function<int()>& send) {
     if (!PQenterPipelineMode(conn)) throw lostConnection(conn);
-    const bool sent = PQsendQueryParams(conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) && send() &&
-                      PQpipelineSync(conn);
-    Result begun, result;
-    if (sent) {
+    const bool begun = PQsendQueryParams(conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) != 0;
+    const bool queued = begun && send() != 0;
+    std::string refused = queued ? "" : PQerrorMessage(conn);
+    const bool synced = PQpipelineSync(conn) != 0;
+    Result beginResult, result;
+    if (synced) {
         // Each query's result is followed by a null; the sync's result comes last.
-        begun.reset(PQgetResult(conn));
-        while (PGresult* more = PQgetResult(conn)) PQclear(more);
-        result.reset(PQgetResult(conn));
-        while (PGresult* more = PQgetResult(conn)) PQclear(more);
-        Result sync(PQgetResult(conn));
+        auto next = [conn] {
+            Result r(PQgetResult(conn));
+            if (r)
+                while (PGresult* more = PQgetResult(conn)) PQclear(more);
+            return r;
+        };
+        if (begun) beginResult = next();
+        if (queued) result = next();
+        const Result sync(PQgetResult(conn));
     }
-    if (!PQexitPipelineMode(conn) || !sent || PQstatus(conn) == CONNECTION_BAD) throw lostConnection(conn);
-    check(conn, begun.release());
+    if (!PQexitPipelineMode(conn) || !synced || PQstatus(conn) == CONNECTION_BAD) throw lostConnection(conn);
+    check(conn, beginResult.release());
+    if (!queued) throw SqlError(50000, "PostgreSQL: " + refused, 16);
     return result;
 }
 
