@@ -205,9 +205,9 @@ Operator operatorOf(CallContext& ctx) {
 // ------------------------------------------------------------------ catalog
 
 namespace {
-constexpr const char* kDrawSelect =
-    "SELECT l.numl, l.cod, l.des, l.producto, p.grupo, l.gra, l.lim, p.pago, p.cupo "
-    "FROM loterias l JOIN productos p ON p.codigo = l.producto ";
+constexpr const char* kDrawColumns = "l.numl, l.cod, l.des, l.producto, p.grupo, l.gra, l.lim, p.pago, p.cupo";
+const std::string kDrawSelect =
+    std::string("SELECT ") + kDrawColumns + " FROM loterias l JOIN productos p ON p.codigo = l.producto ";
 
 // The closing time HH:MM as the number HHMM (the digits before anything else, as a cast reads them).
 int closingTime(const std::string& lim) {
@@ -220,13 +220,63 @@ int closingTime(const std::string& lim) {
     return value;
 }
 
-std::optional<Draw> readDraw(Stmt& s) {
-    if (!s.step()) return std::nullopt;
+// The draw of the current row (kDrawColumns first).
+Draw drawAt(const Stmt& s) {
     return Draw{static_cast<int>(s.integer(0)), s.text(1), s.text(2), static_cast<int>(s.integer(3)),
                 static_cast<int>(s.integer(4)), static_cast<int>(s.integer(5)), closingTime(s.text(6)),
                 s.number(7), s.number(8)};
 }
+
+std::optional<Draw> readDraw(Stmt& s) {
+    if (!s.step()) return std::nullopt;
+    return drawAt(s);
+}
+
+// A triple's number: one to three digits, as typed.
+std::optional<std::string> tripleCode(const std::string& t) {
+    const bool digits = !t.empty() && t.size() <= 3 &&
+                        std::all_of(t.begin(), t.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+    return digits ? std::optional(t) : std::nullopt;
+}
 } // namespace
+
+std::string placeholderRows(std::size_t rows, std::size_t columns) {
+    std::string row = "(";
+    for (std::size_t c = 0; c < columns; ++c) row += c ? ", ?" : "?";
+    row += ")";
+    std::string out;
+    for (std::size_t r = 0; r < rows; ++r) out += (r ? ", " : "") + row;
+    return out;
+}
+
+// One statement for many plays: the pairs as a VALUES list joined to the draws, the number
+// found by the same seek of animales_codigo that playCode makes.
+std::vector<PlayLookup> lookUpPlays(store::Connection& db, const std::vector<std::pair<int, std::string>>& wanted,
+                                    bool holdDraws) {
+    std::vector<PlayLookup> found(wanted.size());
+    for (std::size_t first = 0; first < wanted.size(); first += kRowsPerStatement) {
+        const std::size_t n = std::min(kRowsPerStatement, wanted.size() - first);
+        Stmt s(db, std::string("SELECT ") + kDrawColumns + ", (SELECT a.codigo FROM animales a WHERE a.grupo = l.gra AND a.codigo = "
+                   "v.column3 LIMIT 1), v.column1 FROM (VALUES " +
+                       placeholderRows(n, 3) +
+                       ") AS v JOIN loterias l ON l.numl = v.column2 JOIN productos p ON p.codigo = l.producto" +
+                       (holdDraws ? " FOR SHARE OF l" : ""));
+        for (std::size_t i = 0; i < n; ++i) {
+            const int column = static_cast<int>(3 * i);
+            s.bind(column + 1, static_cast<std::int64_t>(first + i));
+            s.bind(column + 2, wanted[first + i].first);
+            s.bind(column + 3, trim(wanted[first + i].second));
+        }
+        while (s.step()) {
+            const auto i = static_cast<std::size_t>(s.integer(10));
+            if (i >= wanted.size() || found[i].draw) continue;
+            found[i].draw = drawAt(s);
+            if (found[i].draw->gra == kTriplesSet) found[i].numero = tripleCode(trim(wanted[i].second));
+            else if (!s.isNull(9)) found[i].numero = s.text(9);
+        }
+    }
+    return found;
+}
 
 std::optional<Draw> drawByNumber(store::Connection& db, int numl) {
     Stmt s(db, std::string(kDrawSelect) + "WHERE l.numl = ?");
@@ -265,11 +315,7 @@ std::string animalName(store::Connection& db, int set, std::string_view code) {
 
 std::optional<std::string> playCode(store::Connection& db, int set, std::string_view code) {
     const std::string t = trim(code);
-    if (set == kTriplesSet) {
-        const bool digits = !t.empty() && t.size() <= 3 &&
-                            std::all_of(t.begin(), t.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
-        return digits ? std::optional(t) : std::nullopt;
-    }
+    if (set == kTriplesSet) return tripleCode(t);
     Stmt s(db, "SELECT codigo FROM animales WHERE grupo = ? AND codigo = ?");
     s.bindAll(set, t);
     if (!s.step()) return std::nullopt;
@@ -285,38 +331,52 @@ void TotalsChanges::add(const std::string& fecha, const std::string& usuario, st
     c.prizes += prizes;
 }
 
+namespace {
+// A row of acumULADOS rewritten from its running figures: commission and participation follow
+// from the new sold and prizes as they always did.
+struct Figures {
+    double sold, commission, prizes, participation;
+};
+Figures figures(double sold, double prizes, double commissionRate, double participationRate) {
+    const double commission = round2(sold * commissionRate / 100.0);
+    return {sold, commission, prizes, -round2((sold - commission - prizes) * participationRate / 100.0)};
+}
+
+// A row goes when its last standing play was cancelled.
+bool dropped(store::Connection& db, const std::string& fecha, const std::string& usuario, std::int64_t producto,
+             double soldChange) {
+    if (soldChange >= 0 || playsStanding(db, fecha, usuario, producto)) return false;
+    Stmt(db, "DELETE FROM acumULADOS WHERE FECHA_ACUMULADO = ? AND CODIGO_USUARIO = ? AND GRUPOLOT = ?")
+        .bindAll(fecha, usuario, producto)
+        .run();
+    return true;
+}
+} // namespace
+
 // Each row of acumULADOS is found by its key and rewritten from its own running figures: no
-// statement here reads the day's plays. Commission and participation follow from the new sold
-// and prizes as they always did; a row goes when its last standing play was cancelled.
+// statement here reads the day's plays.
 //
 // PostgreSQL: several front ends write at once, so each row is made when missing and locked
 // before it is read (in the order of the keys, the same in every transaction); SQLite's write
 // transaction already holds the whole database.
 void TotalsChanges::apply(store::Connection& db) const {
-    const bool lockRows = db.dialect() == store::Dialect::Postgres;
-    // PostgreSQL: one statement makes the row when missing, locks it and reads it.
-    Stmt current(db, lockRows ? "INSERT INTO acumULADOS (FECHA_ACUMULADO, CODIGO_USUARIO, GRUPOLOT, CODIGO_VENDEDOR) "
-                                "VALUES (?, ?, ?, ?) ON CONFLICT (FECHA_ACUMULADO, CODIGO_USUARIO, GRUPOLOT) DO UPDATE "
-                                "SET MONTO_JUGADO = acumULADOS.MONTO_JUGADO RETURNING MONTO_JUGADO, MONTO_PREMIO"
-                              : "SELECT MONTO_JUGADO, MONTO_PREMIO FROM acumULADOS WHERE FECHA_ACUMULADO = ? "
-                                "AND CODIGO_USUARIO = ? AND GRUPOLOT = ?");
+    if (db.dialect() == store::Dialect::Postgres) {
+        applyLocked(db);
+        return;
+    }
+    Stmt current(db, "SELECT MONTO_JUGADO, MONTO_PREMIO FROM acumULADOS WHERE FECHA_ACUMULADO = ? "
+                     "AND CODIGO_USUARIO = ? AND GRUPOLOT = ?");
     Stmt rates(db, "SELECT comision, participacion FROM vendedores WHERE codigo_vendedor = ?");
     std::string ratedAgency;
     double commissionRate = 0, participationRate = 0;
     for (const auto& [key, change] : changes_) {
         const auto& [fecha, usuario, producto] = key;
         current.bindAll(fecha, usuario, producto);
-        if (lockRows) current.bind(4, usuario.substr(0, 6));
         const bool known = current.step();
         const double sold = (known ? current.number(0) : 0) + change.sold;
         const double prizes = (known ? current.number(1) : 0) + change.prizes;
         current.reset();
-        if (change.sold < 0 && !playsStanding(db, fecha, usuario, producto)) {
-            Stmt(db, "DELETE FROM acumULADOS WHERE FECHA_ACUMULADO = ? AND CODIGO_USUARIO = ? AND GRUPOLOT = ?")
-                .bindAll(fecha, usuario, producto)
-                .run();
-            continue;
-        }
+        if (dropped(db, fecha, usuario, producto, change.sold)) continue;
         const std::string agency = usuario.substr(0, 6);
         if (agency != ratedAgency) {
             rates.bind(1, agency);
@@ -326,19 +386,92 @@ void TotalsChanges::apply(store::Connection& db) const {
             rates.reset();
             ratedAgency = agency;
         }
-        const double commission = round2(sold * commissionRate / 100.0);
-        const double participation = -round2((sold - commission - prizes) * participationRate / 100.0);
+        const Figures f = figures(sold, prizes, commissionRate, participationRate);
         if (known)
             Stmt(db, "UPDATE acumULADOS SET MONTO_JUGADO = ?, MONTO_COMISION_VENDEDOR = ?, MONTO_PREMIO = ?, "
                      "PARTICIPACION_BANCA = ? WHERE FECHA_ACUMULADO = ? AND CODIGO_USUARIO = ? AND GRUPOLOT = ?")
-                .bindAll(sold, commission, prizes, participation, fecha, usuario, producto)
+                .bindAll(f.sold, f.commission, f.prizes, f.participation, fecha, usuario, producto)
                 .run();
         else
             Stmt(db, "INSERT INTO acumULADOS (FECHA_ACUMULADO, CODIGO_VENDEDOR, CODIGO_USUARIO, GRUPOLOT, MONTO_JUGADO, "
                      "MONTO_COMISION_VENDEDOR, MONTO_PREMIO, PARTICIPACION_BANCA) VALUES (?,?,?,?,?,?,?,?)")
-                .bindAll(fecha, agency, usuario, producto, sold, commission, prizes, participation)
+                .bindAll(fecha, agency, usuario, producto, f.sold, f.commission, f.prizes, f.participation)
                 .run();
     }
+}
+
+// PostgreSQL: the rows of several keys are made when missing, locked and read (with their
+// desk's rates) in one statement, and rewritten in one more. A statement names a row once:
+// keys that the collation takes for the same row go to the next statement, which then reads
+// what the first wrote.
+void TotalsChanges::applyLocked(store::Connection& db) const {
+    using Entry = std::pair<const std::tuple<std::string, std::string, std::int64_t>, Change>;
+    std::vector<const Entry*> batch;
+    std::set<std::tuple<std::string, std::string, std::int64_t>> named; // the batch's rows, by upper-case key
+    auto flush = [&] {
+        if (batch.empty()) return;
+        Stmt lock(db, "INSERT INTO acumULADOS (FECHA_ACUMULADO, CODIGO_USUARIO, GRUPOLOT, CODIGO_VENDEDOR) VALUES " +
+                          placeholderRows(batch.size(), 4) +
+                          " ON CONFLICT (FECHA_ACUMULADO, CODIGO_USUARIO, GRUPOLOT) DO UPDATE SET MONTO_JUGADO = "
+                          "acumULADOS.MONTO_JUGADO RETURNING FECHA_ACUMULADO, CODIGO_USUARIO, GRUPOLOT, MONTO_JUGADO, "
+                          "MONTO_PREMIO, (SELECT comision FROM vendedores WHERE codigo_vendedor = "
+                          "left(acumULADOS.CODIGO_USUARIO, 6)), (SELECT participacion FROM vendedores WHERE "
+                          "codigo_vendedor = left(acumULADOS.CODIGO_USUARIO, 6))");
+        int column = 0;
+        for (const Entry* e : batch) {
+            const auto& [fecha, usuario, producto] = e->first;
+            lock.bind(++column, fecha);
+            lock.bind(++column, usuario);
+            lock.bind(++column, producto);
+            lock.bind(++column, usuario.substr(0, 6));
+        }
+        // A row for each key, in the order of the VALUES list (the order the rows are written in).
+        struct Row {
+            std::string fecha, usuario; // as the row spells them
+            std::int64_t producto;
+            double sold, prizes, commissionRate, participationRate;
+        };
+        std::vector<Row> rows;
+        while (lock.step())
+            rows.push_back({lock.text(0), lock.text(1), lock.integer(2), lock.number(3), lock.number(4),
+                            lock.isNull(5) ? 0 : lock.number(5), lock.isNull(6) ? 0 : lock.number(6)});
+        lock.reset();
+        if (rows.size() != batch.size()) throw SqlError(50000, "The daily totals were not all locked.");
+        std::vector<std::pair<const Row*, Figures>> rewrite;
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            const auto& [fecha, usuario, producto] = batch[i]->first;
+            const Change& change = batch[i]->second;
+            if (dropped(db, fecha, usuario, producto, change.sold)) continue;
+            const Row& r = rows[i];
+            rewrite.emplace_back(&r, figures(r.sold + change.sold, r.prizes + change.prizes, r.commissionRate,
+                                             r.participationRate));
+        }
+        if (!rewrite.empty()) {
+            Stmt update(db, "UPDATE acumULADOS SET MONTO_JUGADO = v.column4, MONTO_COMISION_VENDEDOR = v.column5, "
+                            "MONTO_PREMIO = v.column6, PARTICIPACION_BANCA = v.column7 FROM (VALUES " +
+                                placeholderRows(rewrite.size(), 7) +
+                                ") AS v WHERE FECHA_ACUMULADO = v.column1 AND CODIGO_USUARIO = v.column2 AND "
+                                "GRUPOLOT = v.column3");
+            int at = 0;
+            for (const auto& [r, f] : rewrite) {
+                for (const auto& v : {r->fecha, r->usuario}) update.bind(++at, v);
+                update.bind(++at, r->producto);
+                for (const double v : {f.sold, f.commission, f.prizes, f.participation}) update.bind(++at, v);
+            }
+            update.run();
+        }
+        batch.clear();
+        named.clear();
+    };
+    for (const Entry& e : changes_) {
+        const auto& [fecha, usuario, producto] = e.first;
+        if (batch.size() == kRowsPerStatement || !named.emplace(upper(fecha), upper(usuario), producto).second) {
+            flush();
+            named.emplace(upper(fecha), upper(usuario), producto);
+        }
+        batch.push_back(&e);
+    }
+    flush();
 }
 
 // Two seeks of the index jugadas_producto: a play sold (0), or won, or paid (2, 3).

@@ -76,6 +76,20 @@ struct Draw {
 std::optional<Draw> drawByNumber(store::Connection& db, int numl);
 std::optional<Draw> drawByCode(store::Connection& db, std::string_view cod);
 bool drawClosed(const Draw& d, const DateTime& now);
+// The draw of each (draw number, play code) pair and the play's number as the draw's set spells
+// it (see playCode), in the order given, with one statement per kRowsPerStatement pairs.
+// holdDraws (PostgreSQL): the draws found stay locked (shared) until the transaction ends.
+struct PlayLookup {
+    std::optional<Draw> draw;
+    std::optional<std::string> numero;
+};
+std::vector<PlayLookup> lookUpPlays(store::Connection& db, const std::vector<std::pair<int, std::string>>& wanted,
+                                    bool holdDraws);
+
+// Statements over several rows at once take at most this many rows each.
+inline constexpr std::size_t kRowsPerStatement = 32;
+// "(?, ?, ?), (?, ?, ?)": rows of `columns` placeholders for a VALUES list.
+std::string placeholderRows(std::size_t rows, std::size_t columns);
 constexpr int kTriplesSet = 3;
 // The catalog index of an animal code in a set ("0"/"00" map as the terminal maps them).
 int animalIndex(int set, std::string_view code);
@@ -100,6 +114,7 @@ public:
     void add(const std::string& fecha, const std::string& usuario, std::int64_t producto, double sold, double prizes);
     void apply(store::Connection& db) const;
 private:
+    void applyLocked(store::Connection& db) const;
     struct Change {
         double sold = 0;
         double prizes = 0;

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -217,6 +218,9 @@ struct PgSession {
     static constexpr std::size_t kKeptStatements = 256;
     std::map<std::string, std::string> prepared; // text + types -> name on the server
     int preparedCount = 0;
+    // A transaction begun and not yet sent: its BEGIN goes with the first statement, in the
+    // same round trip (libpq's pipeline mode), and a transaction that runs nothing costs none.
+    bool beginPending = false;
 
     const std::string* preparedName(const std::string& sql, const std::vector<Oid>& types) {
         std::string key = sql;
@@ -245,6 +249,34 @@ struct PgSession {
                                        nullptr, 0));
     }
 };
+
+// BEGIN and one statement in one round trip; `send` queues the statement. The statement's
+// result, as PQexec would give it (its failure leaves the transaction begun, as two round trips
+// would have). The connection leaves pipeline mode whatever happens.
+Result beginAnd(PGconn* conn, const std::function<int()>& send) {
+    if (!PQenterPipelineMode(conn)) throw lostConnection(conn);
+    const bool begun = PQsendQueryParams(conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) != 0;
+    const bool queued = begun && send() != 0;
+    std::string refused = queued ? "" : PQerrorMessage(conn);
+    const bool synced = PQpipelineSync(conn) != 0;
+    Result beginResult, result;
+    if (synced) {
+        // Each query's result is followed by a null; the sync's result comes last.
+        auto next = [conn] {
+            Result r(PQgetResult(conn));
+            if (r)
+                while (PGresult* more = PQgetResult(conn)) PQclear(more);
+            return r;
+        };
+        if (begun) beginResult = next();
+        if (queued) result = next();
+        const Result sync(PQgetResult(conn));
+    }
+    if (!PQexitPipelineMode(conn) || !synced || PQstatus(conn) == CONNECTION_BAD) throw lostConnection(conn);
+    check(conn, beginResult.release());
+    if (!queued) throw SqlError(50000, "PostgreSQL: " + refused, 16);
+    return result;
+}
 
 class PgStatement final : public Statement {
 public:
@@ -352,10 +384,20 @@ private:
         session_.ensure();
         PGconn* conn = session_.conn.get();
         const std::string* prepared = values.empty() ? nullptr : session_.preparedName(sql_, types_);
-        result_ = check(conn, prepared ? PQexecPrepared(conn, prepared->c_str(), static_cast<int>(values.size()),
-                                                        values.data(), nullptr, nullptr, 0)
-                                       : PQexecParams(conn, sql_.c_str(), static_cast<int>(values.size()),
-                                                      types_.data(), values.data(), nullptr, nullptr, 0));
+        const int n = static_cast<int>(values.size());
+        if (session_.beginPending) {
+            session_.beginPending = false;
+            result_ = check(conn, beginAnd(conn, [&] {
+                                      return prepared ? PQsendQueryPrepared(conn, prepared->c_str(), n, values.data(),
+                                                                            nullptr, nullptr, 0)
+                                                      : PQsendQueryParams(conn, sql_.c_str(), n, types_.data(),
+                                                                          values.data(), nullptr, nullptr, 0);
+                                  }).release());
+        } else {
+            result_ = check(conn, prepared ? PQexecPrepared(conn, prepared->c_str(), n, values.data(), nullptr, nullptr, 0)
+                                           : PQexecParams(conn, sql_.c_str(), n, types_.data(), values.data(), nullptr,
+                                                          nullptr, 0));
+        }
         row_ = -1;
         const char* tuples = PQcmdTuples(result_.get());
         changes_ = PQresultStatus(result_.get()) == PGRES_COMMAND_OK && tuples && *tuples ? std::atoll(tuples) : 0;
@@ -384,14 +426,29 @@ public:
     }
     void exec(std::string_view sql) override {
         session_->ensure();
-        check(conn(), PQexec(conn(), std::string(sql).c_str()));
+        std::string text(sql);
+        if (session_->beginPending) text = "BEGIN; " + text; // one simple query: both in one round trip
+        session_->beginPending = false;
+        check(conn(), PQexec(conn(), text.c_str()));
     }
-    void begin() override { exec("BEGIN"); }
-    void commit() override { exec("COMMIT"); }
+    void begin() override {
+        if (inTransaction()) {
+            exec("BEGIN");
+            return;
+        }
+        session_->ensure();
+        session_->beginPending = true;
+    }
+    void commit() override {
+        if (std::exchange(session_->beginPending, false)) return; // nothing ran in it
+        exec("COMMIT");
+    }
     void rollback() override {
+        if (std::exchange(session_->beginPending, false)) return;
         if (inTransaction()) exec("ROLLBACK");
     }
     bool inTransaction() const override {
+        if (session_->beginPending) return true;
         const auto s = PQtransactionStatus(session_->conn.get());
         return s == PQTRANS_INTRANS || s == PQTRANS_INERROR || s == PQTRANS_ACTIVE;
     }

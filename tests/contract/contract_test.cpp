@@ -539,6 +539,33 @@ TEST_P(ContractTest, OnlyTheRecordingWaitsForTheDisk) {
     EXPECT_GE(syncs.count(), before + 1) << "a number taken in the desk's transaction";
 }
 
+// PostgreSQL: the number's own commit does not wait for the disk, and nothing else is left so:
+// the desk's later commits, and a number taken inside the desk's own transaction, stay synced.
+TEST_P(ContractTest, ANumberLeavesTheDesksCommitsSynced) {
+    if (GetParam() != StoreKind::Postgres) GTEST_SKIP() << "SQLite: OnlyTheRecordingWaitsForTheDisk";
+    store::Connection& own = desk->connection();
+    auto level = [&] { return scalarText(own, "", "SELECT current_setting('synchronous_commit')"); };
+    own.exec("SET synchronous_commit = on"); // as a house runs (the tests' cluster does without)
+    const auto first = newTicket(*desk);
+    EXPECT_EQ(level(), "on");
+    own.begin();
+    EXPECT_EQ(newTicket(*desk), first + 1);
+    EXPECT_EQ(level(), "on") << "inside the desk's transaction";
+    own.commit();
+    EXPECT_EQ(newTicket(*desk), first + 2);
+}
+
+TEST_P(ContractTest, ARoomPlayedTwiceInATicketIsTakenTwice) {
+    const auto ticket = newTicket(*desk);
+    EXPECT_DOUBLE_EQ(validate(*desk, ticket, {record(kLotto12, "07", 100), record(kLotto16, "07", 50),
+                                              record(kLotto12, "07", 30)}, 180).number(0, 0, "TOTVENTA"), 180);
+    EXPECT_EQ(count("SELECT VENDIDO FROM cupos WHERE FECHA = '20260310' AND CODIGO_LOTERIA = 'LA12' AND NUMERO = '07'"),
+              130);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM JUGADAS WHERE CODIGO_VENDEDOR = '000101' AND NUMERO_TICKET = " +
+                    std::to_string(ticket)), 3);
+    EXPECT_EQ(totalsOutOfStep(), 0);
+}
+
 TEST_P(ContractTest, ATripleWinsWhateverZerosItWasRecordedWith) {
     std::vector<std::int64_t> tickets;
     for (const char* number : {"5", "05", "005", "50"}) {
