@@ -514,11 +514,14 @@ SqlError postgresError(std::string_view sqlstate, const std::string& message, co
         const std::string name = b == std::string::npos ? message : message.substr(a + 1, b - a - 1);
         return SqlError(207, "Invalid column name '" + name + "'.", 16);
     }
+    if (state == "42601" && message.starts_with("INSERT has more"))
+        return SqlError(213, "Column name or number of supplied values does not match table definition.", 16);
     if (state == "42601") return SqlError(102, "Incorrect syntax: " + message + ".", 15);
     if (state == "42883") return SqlError(195, message + ".", 15);
     if (state == "42702") return SqlError(209, message + ".", 16);
     if (state == "42P07" || state == "42710") return SqlError(2714, message + ".", 16);
-    if (state == "22P02" || state == "22003" || state == "22007" || state == "22008" || state == "42804")
+    if (state == "22003") return SqlError(8115, "Arithmetic overflow error: " + message + ".", 16);
+    if (state == "22P02" || state == "22007" || state == "22008" || state == "42804")
         return SqlError(245, "Conversion failed: " + message + ".", 16);
     if (state == "22012") return SqlError(8134, "Divide by zero error encountered.", 16);
     if (state == "40P01" || state == "40001")

@@ -150,6 +150,7 @@ TEST_P(Store, SameFaultsGiveSameErrorNumbers) {
         {"SELECT no_such_column FROM vendedores", 207},
         {"SELEC 1", 102},
         {"SELECT no_such_function(1)", 195},
+        {"INSERT INTO vendedores (codigo_vendedor, nombre) VALUES ('000505', 'x', 'y')", 213},
     };
     for (const auto& c : cases) {
         try {
