@@ -94,7 +94,6 @@ void FrontEnd::start() {
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = 0;
             const std::string tail = outputTail();
-            if (tail.find("store is not complete yet") != std::string::npos) throw StoreRefused(tail);
             throw std::runtime_error("the central server ended at start: " + tail);
         }
         if (std::chrono::steady_clock::now() > deadline) {

@@ -25,11 +25,6 @@ struct FrontEndSetup {
     std::string folder;  // the front end's own folder: its settings file and output
 };
 
-// The server refused to serve the store (the text it printed), e.g. a store it does not serve yet.
-struct StoreRefused : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
 class FrontEnd {
 public:
     // Writes the settings file and picks a free port; start() starts the process.
@@ -39,8 +34,7 @@ public:
     FrontEnd& operator=(const FrontEnd&) = delete;
 
     // Starts the child and returns once it accepts connections; throws std::runtime_error (with
-    // the end of its output) when it ends or does not come up within twenty seconds, and
-    // StoreRefused when it ended saying that it does not serve this store.
+    // the end of its output) when it ends or does not come up within twenty seconds.
     void start();
     void kill();   // SIGKILL, and the child is reaped
     void freeze(); // SIGSTOP, returning once the child has stopped

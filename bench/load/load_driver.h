@@ -118,8 +118,7 @@ struct LoadResult {
     InvariantReport invariants;
 };
 
-// The run; throws std::runtime_error when a terminal cannot log in or the server cannot start,
-// StoreRefused (front_end.h) when the front ends refuse to serve the store.
+// The run; throws std::runtime_error when a terminal cannot log in or the server cannot start.
 LoadResult runLoad(const LoadOptions& options);
 
 // Figures and invariant report as printed by the load benchmark.

@@ -29,7 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 using zentavo::load::LoadOptions;
 using zentavo::load::LoadResult;
-using zentavo::load::StoreRefused;
 using zentavo::load::describe;
 using zentavo::load::runLoad;
 
@@ -112,12 +111,7 @@ TEST(PostgresLoad, TwoFrontEndsKeepEveryInvariantThroughAFrontEndKilledAndADatab
                         .restartDatabase = cluster.command("restart"),
                         .killEveryMs = 1500};
     options.beforeFrontEnds = [&] { runSqlFile(owner, Source + "/docs/postgresql-front-end-grants.sql"); };
-    LoadResult result;
-    try {
-        result = runLoad(options);
-    } catch (const StoreRefused& e) {
-        GTEST_SKIP() << "zentavo-banca does not serve PostgreSQL yet: " << e.what();
-    }
+    const LoadResult result = runLoad(options);
     SCOPED_TRACE(describe(options, result));
 
     EXPECT_TRUE(result.invariants.ok());
