@@ -3,8 +3,14 @@
 worked only through the X server (keys, text, clicks), its outcomes read from the demo server's
 database, the printed files and the X window lists.
 
-    e2e.py --build BUILD --wm openbox|none --group sale|windows [--out DIR] [--pending NAMES]
-           [--pictures DOCS]
+    e2e.py --build BUILD --wm openbox|none --group sale|windows [--store demo|postgresql]
+           [--out DIR] [--pending NAMES] [--pictures DOCS]
+
+--store postgresql
+                 the same scenarios against a `zentavo-banca` front end serving the demo data from
+                 a private PostgreSQL cluster (tools/pg-cluster), the terminal installed as a desk
+                 for it (`zentavo --config`); the outcomes read from PostgreSQL. Without
+                 PostgreSQL's programs the run is skipped (exit status 77)
 
 --group sale     first login with the machine binding, a sale on the demo's PDF printer and one on
                  a file channel, the payment of a winning ticket, a cancellation, a printed report,
@@ -16,7 +22,7 @@ database, the printed files and the X window lists.
 --pictures DOCS  also refresh the README's pictures in DOCS (the login window, the main window with
                  the sale screen, a printed ticket)
 
-Each run keeps its files in OUT (default: the current folder) under e2e-<wm>-<group>/: the
+Each run keeps its files in OUT (default: the current folder) under e2e-<wm>-<group>[-postgresql]/: the
 terminal's log, the demo's files and, for every failed scenario, a screenshot of the moment.
 Exit status 0 when every scenario that ran passed.
 """
@@ -34,7 +40,11 @@ import traceback
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+from central import PostgresCentral, Unavailable  # noqa: E402
 from xsession import Display, Failure, Terminal, boxes, pdf_text, today_in, wait_for  # noqa: E402
+
+# The exit status of a run that cannot take place here (PostgreSQL is not installed): skipped.
+SKIPPED_STATUS = 77
 
 # The MDI area's own colour: where it shows, no window covers it.
 AREA_BACKGROUND = (0x00, 0x40, 0x80)
@@ -300,7 +310,7 @@ class Operator:
 
     def set_clock(self, time_of_day):
         """The house sets the server clock to today at `time_of_day` (zentavo-banca clock); the
-        demo server inside the terminal reads the setting once a second."""
+        server reads the setting once a second."""
         day = datetime.datetime.strptime(self.today, "%Y%m%d").strftime("%Y-%m-%d")
         self.t.banca("clock", "fixed", f"{day} {time_of_day}")
         time.sleep(1.5)
@@ -643,10 +653,10 @@ def a_report_saved_as_csv_and_pdf(op):
 
 @scenario("sale", needs=FOCUS)
 def the_desk_journal_of_the_day(op):
-    """`zentavo --demo --journal` prints the day: the login, the ticket printed on the demo's
+    """`zentavo --journal` (with `--demo` on the demo) prints the day: the login, the ticket printed on the demo's
     printer, the cancellation and the payments made above; never the password typed."""
-    done = subprocess.run([op.t.executable, "--config", str(op.t.settings), "--demo", "--journal"], env=op.t.env,
-                          cwd=op.t.home / "work", capture_output=True, text=True, timeout=30)
+    done = subprocess.run(op.t.journal_command(), env=op.t.env, cwd=op.t.home / "work", capture_output=True,
+                          text=True, timeout=30)
     journal = done.stdout
     (op.folder / "journal.txt").write_text(journal + done.stderr)
     if done.returncode != 0:
@@ -718,6 +728,9 @@ class Trial:
             else:
                 op.wait_change(before, f"{what} to open")
             screen = op.settle()
+            if not modal and not (op.folder / f"window-{name}.png").exists():
+                # What the window showed, the first time it opened (to compare two stores by eye).
+                screen.save_png(op.folder / f"window-{name}.png")
             if not modal and identify and LABELS.get(name):
                 if not op.find_label(LABELS[name], op.child_region(screen), screen):
                     raise Failure(f"the window that opened is not {name} (no \"{LABELS[name]}\" in it)")
@@ -868,7 +881,8 @@ def run(args):
     executable = build / "src" / "zentavo"
     banca = build / "banca" / "zentavo-banca"
     wm = args.wm == "openbox"
-    folder = Path(args.out).resolve() / f"e2e-{args.wm}-{args.group}"
+    folder = Path(args.out).resolve() / (f"e2e-{args.wm}-{args.group}" +
+                                         ("" if args.store == "demo" else f"-{args.store}"))
     shutil.rmtree(folder, ignore_errors=True)
     folder.mkdir(parents=True)
     pending = {name for name in (args.pending or "").split(",") if name}
@@ -878,10 +892,19 @@ def run(args):
         selected = [s for s in selected if s[1] in only]
     passed, failed, skipped = 0, 0, 0
     started = time.monotonic()
-    display = Display(folder, wm)
+    central = None
+    if args.store == "postgresql":
+        try:
+            central = PostgresCentral(banca, Path(__file__).resolve().parents[2], folder / "central")
+        except Unavailable as why:
+            print(f"SKIPPED e2e on PostgreSQL: {why}")
+            return SKIPPED_STATUS
+        print(f"the terminal logs in to zentavo-banca on {central.address}, serving from PostgreSQL", flush=True)
+    display = None
     terminal = None
     try:
-        terminal = Terminal(executable, banca, display, folder / "home")
+        display = Display(folder, wm)
+        terminal = Terminal(executable, banca, display, folder / "home", central)
         op = Operator(display, terminal, folder)
         op.pictures = bool(args.pictures)
         op.pictures_login = op.pictures_main = None
@@ -921,8 +944,11 @@ def run(args):
         if terminal:
             terminal.close()
             (folder / "zentavo.log").write_text(terminal.log())
-        display.close()
-    print(f"e2e {args.wm} {args.group}: {time.monotonic() - started:.0f} s")
+        if display:
+            display.close()
+        if central:
+            central.close()
+    print(f"e2e {args.wm} {args.group} {args.store}: {time.monotonic() - started:.0f} s")
     print(f"{passed} passed, {failed} failed, {skipped} skipped")
     return 0 if failed == 0 else 1
 
@@ -950,6 +976,7 @@ def main():
     parser.add_argument("--build", required=True)
     parser.add_argument("--wm", choices=["openbox", "none"], required=True)
     parser.add_argument("--group", choices=["sale", "windows"], required=True)
+    parser.add_argument("--store", choices=["demo", "postgresql"], default="demo")
     parser.add_argument("--out", default=".")
     parser.add_argument("--pending", default="")
     parser.add_argument("--pictures")
