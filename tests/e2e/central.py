@@ -165,6 +165,12 @@ class PostgresCentral:
                 self.process.kill()
                 self.process.wait()
         if self.started_cluster:
+            # PostgreSQL's own log (every statement it refused, with its text) stays with the run.
+            try:
+                server_log = Path((self.cluster / "cluster").read_text().strip()) / "server.log"
+                (self.folder / "postgresql.log").write_bytes(server_log.read_bytes())
+            except OSError:
+                pass
             subprocess.run([str(self.pg_cluster), "stop", str(self.cluster)], capture_output=True, timeout=120)
             self.started_cluster = False
 

@@ -474,6 +474,39 @@ def cancellation_of_the_last_ticket(op):
     op.tickets["cancelled"] = (number, None, None)
 
 
+@scenario("sale", needs=FOCUS)
+def duplication_of_a_ticket(op):
+    """D opens the duplication window; the ticket sold on the file channel typed, Enter looks it
+    up; "Duplicar Igual" copies its plays to the same draws (still open at the server's 10:00),
+    "Procesar" (Tab, Space) hands them to the sale screen; F12 sells them: the new ticket holds the same play."""
+    number, _, draw = op.tickets["file"]
+    op.settle()
+    before_ticket = op.last_ticket()
+    windows = {w.id for w in op.t.windows()}
+    op.key("d")
+    dialog = wait_for("the duplication window", lambda: next(
+        (w for w in op.t.windows() if w.id not in windows), None), 10)
+    time.sleep(0.5)
+    op.type(str(number))
+    op.key("Return")
+    region = (dialog.x, dialog.y, dialog.width, dialog.height)
+    op.click_label("Igual", region, 'its "Duplicar Igual" button')
+    time.sleep(0.5)
+    op.save("duplication")
+    # "Duplicar Igual" leaves the keyboard in the new amount's field (empty: the amounts stay);
+    # its neighbour is "Procesar".
+    op.key("Tab", "space")
+    wait_for("the duplication window to close", lambda: dialog.id not in {w.id for w in op.t.windows()} or None, 10)
+    time.sleep(0.5)
+    op.key("F12")
+    copy = wait_for("the server to record the ticket",
+                    lambda: (op.last_ticket() > before_ticket and op.last_ticket()) or None, 15)
+    plays = [(r[2], r[3], r[4], r[1]) for r in op.ticket(copy)]
+    if plays != [(draw, "05", 50, 0)]:
+        raise Failure(f"ticket {copy} holds {plays}, not the play of ticket {number}: {draw}, 05 x 50")
+    op.tickets["duplicated"] = (number, None, None)
+
+
 def ticket_code_on(op, pdf):
     """The code under a printed ticket, read back from its PDF page as a scanner reads the paper:
     the page rendered at 200 dpi (pdftoppm), its CODE128 barcode decoded (zbarimg)."""
@@ -654,7 +687,8 @@ def a_report_saved_as_csv_and_pdf(op):
 @scenario("sale", needs=FOCUS)
 def the_desk_journal_of_the_day(op):
     """`zentavo --journal` (with `--demo` on the demo) prints the day: the login, the ticket printed on the demo's
-    printer, the cancellation and the payments made above; never the password typed."""
+    printer, the cancellation, the duplication and the payments made above; never the password
+    typed."""
     done = subprocess.run(op.t.journal_command(), env=op.t.env, cwd=op.t.home / "work", capture_output=True,
                           text=True, timeout=30)
     journal = done.stdout
@@ -666,6 +700,7 @@ def the_desk_journal_of_the_day(op):
     wanted = [r"login user=00010101 desk=1 ",
               rf"submission ticket={printed} serial={serial} total=\S+ outcome=printed",
               rf"cancellation ticket={op.tickets['cancelled'][0]} .*outcome=cancelled",
+              rf"duplication from_ticket={op.tickets['duplicated'][0]} plays=1",
               rf"payment ticket={op.tickets['file'][0]} .*outcome=paid",
               rf"payment ticket={printed} .*outcome=paid"]
     missing = [w for w in wanted if not re.search(rf"^{day} \d\d:\d\d:\d\d {w}", journal, re.M)]
