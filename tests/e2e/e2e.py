@@ -821,6 +821,27 @@ def sale_screen_buttons(op):
     return op.buttons
 
 
+@scenario("sale", needs=FOCUS)
+def the_report_windows_after_the_day(op):
+    """After the day's sales, cancellation, duplication and payments, every report window opens
+    without a message (a statement the server refused would show one) and closes; what each
+    showed is kept as report-<name>.png, to compare the two stores by eye."""
+    trial = Trial(op)
+    buttons = sale_screen_buttons(op)
+    reports = [("A01_ventas", "F4"), ("a02_resultados", "F5"), ("A06_GANADORES", "F6"), ("BANCA20", "F11"),
+               ("A03_TICKETS", "k"), ("A00_TAK_CUADRE", "Cajas")]
+    for name, way in reports:
+        def close(screen, name=name):
+            screen.save_png(op.folder / f"report-{name}.png")
+            if name in WITHOUT_ESCAPE:
+                close_with_close_box(op)(screen)
+            else:
+                op.key("Escape")
+        opener = (lambda b=way: op.x.click(*buttons[b])) if way in buttons else (lambda key=way: op.key(key))
+        trial.cycle(name, f"{name} ({way})", opener, close)
+    trial.done()
+
+
 @scenario("windows", needs="the window life cycle: no frame left after Esc, focus back on the sale screen")
 def windows_from_the_f_keys_closed_with_esc(op):
     trial = Trial(op)
