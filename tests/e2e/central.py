@@ -19,7 +19,6 @@ import re
 import socket
 import sqlite3
 import subprocess
-import time
 from pathlib import Path
 
 from xsession import Failure, wait_for
