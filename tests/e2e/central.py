@@ -125,6 +125,14 @@ class PostgresCentral:
         with socket.socket() as s:
             return s.connect_ex(("127.0.0.1", self.port)) == 0
 
+    def restart_database(self):
+        """PostgreSQL stopped (its sessions ended, what they had not committed rolled back) and
+        started again on the same port; the front end keeps running."""
+        done = subprocess.run([str(self.pg_cluster), "restart", str(self.cluster)], capture_output=True, text=True,
+                              timeout=180)
+        if done.returncode != 0:
+            raise Failure(f"tools/pg-cluster restart: {done.stderr.strip()}")
+
     def log(self):
         path = getattr(self, "log_path", None)
         return path.read_text(errors="replace") if path and path.exists() else ""

@@ -334,13 +334,17 @@ class Operator:
 # ---------------------------------------------------------------------------------- scenarios
 
 SCENARIOS = []
+POSTGRESQL_ONLY = set()
 
 
-def scenario(group, needs=None):
-    """A scenario of a group; `needs` names the behaviour it waits for when it is pending."""
+def scenario(group, needs=None, postgresql_only=False):
+    """A scenario of a group; `needs` names the behaviour it waits for when it is pending;
+    `postgresql_only`: it runs only against the server on PostgreSQL (--store postgresql)."""
 
     def register(function):
         SCENARIOS.append((group, function.__name__, needs, function))
+        if postgresql_only:
+            POSTGRESQL_ONLY.add(function.__name__)
         return function
 
     return register
@@ -505,6 +509,25 @@ def duplication_of_a_ticket(op):
     if plays != [(draw, "05", 50, 0)]:
         raise Failure(f"ticket {copy} holds {plays}, not the play of ticket {number}: {draw}, 05 x 50")
     op.tickets["duplicated"] = (number, None, None)
+
+
+@scenario("sale", needs=FOCUS, postgresql_only=True)
+def a_sale_after_the_database_restarted(op):
+    """PostgreSQL restarts under the front end (tools/pg-cluster restart: its sessions are ended)
+    while the server clock is still 10:00; the sale typed next goes on: the ping before the ticket
+    finds the link lost, the desk logs in again by itself, and the ticket is recorded once with
+    its one play; any other number taken since the restart is cancelled."""
+    op.settle()
+    before = op.last_ticket()
+    op.t.central.restart_database()
+    number = op.sell("07", "10")
+    rows = op.ticket(number)
+    if [(r[1], r[3], r[4]) for r in rows] != [(0, "07", 10)]:
+        raise Failure(f"ticket {number} holds {[(r[1], r[2], r[3], r[4]) for r in rows]}, not the one play 07 x 10")
+    others = op.t.query("SELECT NUMERO_TICKET, STATUS_TICKET FROM JUGADAS WHERE CODIGO_USUARIO = '00010101' AND "
+                        "NUMERO_TICKET > ? AND NUMERO_TICKET <> ?", before, number)
+    if any(status != 1 for _, status in others):
+        raise Failure(f"besides ticket {number}, tickets {others} stand after the restart")
 
 
 def ticket_code_on(op, pdf):
@@ -942,7 +965,7 @@ def run(args):
     shutil.rmtree(folder, ignore_errors=True)
     folder.mkdir(parents=True)
     pending = {name for name in (args.pending or "").split(",") if name}
-    selected = [s for s in SCENARIOS if s[0] == args.group]
+    selected = [s for s in SCENARIOS if s[0] == args.group and (args.store == "postgresql" or s[1] not in POSTGRESQL_ONLY)]
     if args.only:
         only = set(args.only.split(",")) | {"first_login_binds_the_machine"}
         selected = [s for s in selected if s[1] in only]
