@@ -93,13 +93,17 @@ int main(int argc, char** argv) {
                      banca::contract::demo::kDatabase);
     }
     QDir().mkpath(settings->paths.drives.value(QStringLiteral("C")));
+    const QString printFolder = options.demo ? demo.printFolder
+                                : settings->printFolderWithoutQueue.isEmpty()
+                                    ? QString()
+                                    : PathMap(settings->paths).local(settings->printFolderWithoutQueue);
 
     RealPlatform platform(
         {.paths = settings->paths,
          .setSystemClock = settings->setSystemClock && !options.demo,
          .organization = options.demo ? kDemoOrganization : QCoreApplication::organizationName(),
          .singleCopyLock = RealPlatform::defaultSingleCopyLock(),
-         .printFolderWithoutQueue = demo.printFolder});
+         .printFolderWithoutQueue = printFolder});
     if (options.demo)
         rememberDemoAddress(platform.services().userSettings, QCoreApplication::applicationName(),
                             demo.address);

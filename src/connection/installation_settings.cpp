@@ -152,6 +152,7 @@ InstallationSettings InstallationSettings::load(const QString& path, bool mustEx
 
     settings.setSystemClock = flag(ini, QStringLiteral("clock/set_system_clock"), settings.setSystemClock);
     settings.textTicketCode = readTextTicketCode(ini);
+    settings.printFolderWithoutQueue = text(ini, QStringLiteral("printing/folder_without_queue")).trimmed();
     settings.journalKeepDays =
         number(ini, QStringLiteral("journal/keep_days"), settings.journalKeepDays, 1, 36600);
 

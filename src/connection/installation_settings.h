@@ -39,6 +39,10 @@ struct InstallationSettings {
     PathSettings paths;
     bool setSystemClock = true;
     TextTicketCode textTicketCode = TextTicketCode::Off; // printing/ticket_code
+    // printing/folder_without_queue: where the machine has no printer queue, what goes to the
+    // system printer becomes PDF files in this folder (a Windows-style name such as C:/IMPRESORA,
+    // mapped like every other). Empty: a missing queue is a print failure.
+    QString printFolderWithoutQueue;
     int journalKeepDays = 90; // days of desk journal kept (today included)
     Regional regional; // numbers, times and dates as shown and printed
 

@@ -3,8 +3,14 @@
 worked only through the X server (keys, text, clicks), its outcomes read from the demo server's
 database, the printed files and the X window lists.
 
-    e2e.py --build BUILD --wm openbox|none --group sale|windows [--out DIR] [--pending NAMES]
-           [--pictures DOCS]
+    e2e.py --build BUILD --wm openbox|none --group sale|windows [--store demo|postgresql]
+           [--out DIR] [--pending NAMES] [--pictures DOCS]
+
+--store postgresql
+                 the same scenarios against a `zentavo-banca` front end serving the demo data from
+                 a private PostgreSQL cluster (tools/pg-cluster), the terminal installed as a desk
+                 for it (`zentavo --config`); the outcomes read from PostgreSQL. Without
+                 PostgreSQL's programs the run is skipped (exit status 77)
 
 --group sale     first login with the machine binding, a sale on the demo's PDF printer and one on
                  a file channel, the payment of a winning ticket, a cancellation, a printed report,
@@ -16,7 +22,7 @@ database, the printed files and the X window lists.
 --pictures DOCS  also refresh the README's pictures in DOCS (the login window, the main window with
                  the sale screen, a printed ticket)
 
-Each run keeps its files in OUT (default: the current folder) under e2e-<wm>-<group>/: the
+Each run keeps its files in OUT (default: the current folder) under e2e-<wm>-<group>[-postgresql]/: the
 terminal's log, the demo's files and, for every failed scenario, a screenshot of the moment.
 Exit status 0 when every scenario that ran passed.
 """
@@ -34,7 +40,11 @@ import traceback
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+from central import PostgresCentral, Unavailable  # noqa: E402
 from xsession import Display, Failure, Terminal, boxes, pdf_text, today_in, wait_for  # noqa: E402
+
+# The exit status of a run that cannot take place here (PostgreSQL is not installed): skipped.
+SKIPPED_STATUS = 77
 
 # The MDI area's own colour: where it shows, no window covers it.
 AREA_BACKGROUND = (0x00, 0x40, 0x80)
@@ -300,7 +310,7 @@ class Operator:
 
     def set_clock(self, time_of_day):
         """The house sets the server clock to today at `time_of_day` (zentavo-banca clock); the
-        demo server inside the terminal reads the setting once a second."""
+        server reads the setting once a second."""
         day = datetime.datetime.strptime(self.today, "%Y%m%d").strftime("%Y-%m-%d")
         self.t.banca("clock", "fixed", f"{day} {time_of_day}")
         time.sleep(1.5)
@@ -324,13 +334,17 @@ class Operator:
 # ---------------------------------------------------------------------------------- scenarios
 
 SCENARIOS = []
+POSTGRESQL_ONLY = set()
 
 
-def scenario(group, needs=None):
-    """A scenario of a group; `needs` names the behaviour it waits for when it is pending."""
+def scenario(group, needs=None, postgresql_only=False):
+    """A scenario of a group; `needs` names the behaviour it waits for when it is pending;
+    `postgresql_only`: it runs only against the server on PostgreSQL (--store postgresql)."""
 
     def register(function):
         SCENARIOS.append((group, function.__name__, needs, function))
+        if postgresql_only:
+            POSTGRESQL_ONLY.add(function.__name__)
         return function
 
     return register
@@ -462,6 +476,58 @@ def cancellation_of_the_last_ticket(op):
     op.key("Return")  # "ANULAR TICKET"
     wait_for("the cancellation on the server", lambda: op.ticket(number)[0][1] == 1, 10)
     op.tickets["cancelled"] = (number, None, None)
+
+
+@scenario("sale", needs=FOCUS)
+def duplication_of_a_ticket(op):
+    """D opens the duplication window; the ticket sold on the file channel typed, Enter looks it
+    up; "Duplicar Igual" copies its plays to the same draws (still open at the server's 10:00),
+    "Procesar" (Tab, Space) hands them to the sale screen; F12 sells them: the new ticket holds the same play."""
+    number, _, draw = op.tickets["file"]
+    op.settle()
+    before_ticket = op.last_ticket()
+    windows = {w.id for w in op.t.windows()}
+    op.key("d")
+    dialog = wait_for("the duplication window", lambda: next(
+        (w for w in op.t.windows() if w.id not in windows), None), 10)
+    time.sleep(0.5)
+    op.type(str(number))
+    op.key("Return")
+    region = (dialog.x, dialog.y, dialog.width, dialog.height)
+    op.click_label("Igual", region, 'its "Duplicar Igual" button')
+    time.sleep(0.5)
+    op.save("duplication")
+    # "Duplicar Igual" leaves the keyboard in the new amount's field (empty: the amounts stay);
+    # its neighbour is "Procesar".
+    op.key("Tab", "space")
+    wait_for("the duplication window to close", lambda: dialog.id not in {w.id for w in op.t.windows()} or None, 10)
+    time.sleep(0.5)
+    op.key("F12")
+    copy = wait_for("the server to record the ticket",
+                    lambda: (op.last_ticket() > before_ticket and op.last_ticket()) or None, 15)
+    plays = [(r[2], r[3], r[4], r[1]) for r in op.ticket(copy)]
+    if plays != [(draw, "05", 50, 0)]:
+        raise Failure(f"ticket {copy} holds {plays}, not the play of ticket {number}: {draw}, 05 x 50")
+    op.tickets["duplicated"] = (number, None, None)
+
+
+@scenario("sale", needs=FOCUS, postgresql_only=True)
+def a_sale_after_the_database_restarted(op):
+    """PostgreSQL restarts under the front end (tools/pg-cluster restart: its sessions are ended)
+    while the server clock is still 10:00; the sale typed next goes on: the ping before the ticket
+    finds the link lost, the desk logs in again by itself, and the ticket is recorded once with
+    its one play; any other number taken since the restart is cancelled."""
+    op.settle()
+    before = op.last_ticket()
+    op.t.central.restart_database()
+    number = op.sell("07", "10")
+    rows = op.ticket(number)
+    if [(r[1], r[3], r[4]) for r in rows] != [(0, "07", 10)]:
+        raise Failure(f"ticket {number} holds {[(r[1], r[2], r[3], r[4]) for r in rows]}, not the one play 07 x 10")
+    others = op.t.query("SELECT NUMERO_TICKET, STATUS_TICKET FROM JUGADAS WHERE CODIGO_USUARIO = '00010101' AND "
+                        "NUMERO_TICKET > ? AND NUMERO_TICKET <> ?", before, number)
+    if any(status != 1 for _, status in others):
+        raise Failure(f"besides ticket {number}, tickets {others} stand after the restart")
 
 
 def ticket_code_on(op, pdf):
@@ -643,10 +709,11 @@ def a_report_saved_as_csv_and_pdf(op):
 
 @scenario("sale", needs=FOCUS)
 def the_desk_journal_of_the_day(op):
-    """`zentavo --demo --journal` prints the day: the login, the ticket printed on the demo's
-    printer, the cancellation and the payments made above; never the password typed."""
-    done = subprocess.run([op.t.executable, "--config", str(op.t.settings), "--demo", "--journal"], env=op.t.env,
-                          cwd=op.t.home / "work", capture_output=True, text=True, timeout=30)
+    """`zentavo --journal` (with `--demo` on the demo) prints the day: the login, the ticket printed on the demo's
+    printer, the cancellation, the duplication and the payments made above; never the password
+    typed."""
+    done = subprocess.run(op.t.journal_command(), env=op.t.env, cwd=op.t.home / "work", capture_output=True,
+                          text=True, timeout=30)
     journal = done.stdout
     (op.folder / "journal.txt").write_text(journal + done.stderr)
     if done.returncode != 0:
@@ -656,6 +723,7 @@ def the_desk_journal_of_the_day(op):
     wanted = [r"login user=00010101 desk=1 ",
               rf"submission ticket={printed} serial={serial} total=\S+ outcome=printed",
               rf"cancellation ticket={op.tickets['cancelled'][0]} .*outcome=cancelled",
+              rf"duplication from_ticket={op.tickets['duplicated'][0]} plays=1",
               rf"payment ticket={op.tickets['file'][0]} .*outcome=paid",
               rf"payment ticket={printed} .*outcome=paid"]
     missing = [w for w in wanted if not re.search(rf"^{day} \d\d:\d\d:\d\d {w}", journal, re.M)]
@@ -718,6 +786,9 @@ class Trial:
             else:
                 op.wait_change(before, f"{what} to open")
             screen = op.settle()
+            if not modal and not (op.folder / f"window-{name}.png").exists():
+                # What the window showed, the first time it opened (to compare two stores by eye).
+                screen.save_png(op.folder / f"window-{name}.png")
             if not modal and identify and LABELS.get(name):
                 if not op.find_label(LABELS[name], op.child_region(screen), screen):
                     raise Failure(f"the window that opened is not {name} (no \"{LABELS[name]}\" in it)")
@@ -771,6 +842,27 @@ def sale_screen_buttons(op):
                 raise Failure(f"the sale screen's button \"{word}\" is not on the screen")
             op.buttons[word] = found
     return op.buttons
+
+
+@scenario("sale", needs=FOCUS)
+def the_report_windows_after_the_day(op):
+    """After the day's sales, cancellation, duplication and payments, every report window opens
+    without a message (a statement the server refused would show one) and closes; what each
+    showed is kept as report-<name>.png, to compare the two stores by eye."""
+    trial = Trial(op)
+    buttons = sale_screen_buttons(op)
+    reports = [("A01_ventas", "F4"), ("a02_resultados", "F5"), ("A06_GANADORES", "F6"), ("BANCA20", "F11"),
+               ("A03_TICKETS", "k"), ("A00_TAK_CUADRE", "Cajas")]
+    for name, way in reports:
+        def close(screen, name=name):
+            screen.save_png(op.folder / f"report-{name}.png")
+            if name in WITHOUT_ESCAPE:
+                close_with_close_box(op)(screen)
+            else:
+                op.key("Escape")
+        opener = (lambda b=way: op.x.click(*buttons[b])) if way in buttons else (lambda key=way: op.key(key))
+        trial.cycle(name, f"{name} ({way})", opener, close)
+    trial.done()
 
 
 @scenario("windows", needs="the window life cycle: no frame left after Esc, focus back on the sale screen")
@@ -868,20 +960,30 @@ def run(args):
     executable = build / "src" / "zentavo"
     banca = build / "banca" / "zentavo-banca"
     wm = args.wm == "openbox"
-    folder = Path(args.out).resolve() / f"e2e-{args.wm}-{args.group}"
+    folder = Path(args.out).resolve() / (f"e2e-{args.wm}-{args.group}" +
+                                         ("" if args.store == "demo" else f"-{args.store}"))
     shutil.rmtree(folder, ignore_errors=True)
     folder.mkdir(parents=True)
     pending = {name for name in (args.pending or "").split(",") if name}
-    selected = [s for s in SCENARIOS if s[0] == args.group]
+    selected = [s for s in SCENARIOS if s[0] == args.group and (args.store == "postgresql" or s[1] not in POSTGRESQL_ONLY)]
     if args.only:
         only = set(args.only.split(",")) | {"first_login_binds_the_machine"}
         selected = [s for s in selected if s[1] in only]
     passed, failed, skipped = 0, 0, 0
     started = time.monotonic()
-    display = Display(folder, wm)
+    central = None
+    if args.store == "postgresql":
+        try:
+            central = PostgresCentral(banca, Path(__file__).resolve().parents[2], folder / "central")
+        except Unavailable as why:
+            print(f"SKIPPED e2e on PostgreSQL: {why}")
+            return SKIPPED_STATUS
+        print(f"the terminal logs in to zentavo-banca on {central.address}, serving from PostgreSQL", flush=True)
+    display = None
     terminal = None
     try:
-        terminal = Terminal(executable, banca, display, folder / "home")
+        display = Display(folder, wm)
+        terminal = Terminal(executable, banca, display, folder / "home", central)
         op = Operator(display, terminal, folder)
         op.pictures = bool(args.pictures)
         op.pictures_login = op.pictures_main = None
@@ -921,8 +1023,11 @@ def run(args):
         if terminal:
             terminal.close()
             (folder / "zentavo.log").write_text(terminal.log())
-        display.close()
-    print(f"e2e {args.wm} {args.group}: {time.monotonic() - started:.0f} s")
+        if display:
+            display.close()
+        if central:
+            central.close()
+    print(f"e2e {args.wm} {args.group} {args.store}: {time.monotonic() - started:.0f} s")
     print(f"{passed} passed, {failed} failed, {skipped} skipped")
     return 0 if failed == 0 else 1
 
@@ -950,6 +1055,7 @@ def main():
     parser.add_argument("--build", required=True)
     parser.add_argument("--wm", choices=["openbox", "none"], required=True)
     parser.add_argument("--group", choices=["sale", "windows"], required=True)
+    parser.add_argument("--store", choices=["demo", "postgresql"], default="demo")
     parser.add_argument("--out", default=".")
     parser.add_argument("--pending", default="")
     parser.add_argument("--pictures")

@@ -3,14 +3,13 @@
 An X server of its own (Xvfb, 1366x768, on a free display number), optionally a window manager
 (openbox), the real `zentavo --demo` in a private home folder, and the means to work it: keys,
 text and clicks through the X server (xdotool), the program's top-level windows, screenshots of
-the root window compared region by region, and the demo's files (databases, printed tickets).
+the root window compared region by region, and the terminal's files (printed tickets, the journal).
 Only the Python standard library and command-line tools are used.
 """
 
 import os
 import re
 import select
-import sqlite3
 import subprocess
 import time
 from pathlib import Path
@@ -237,9 +236,13 @@ class Window:
 
 
 class Terminal:
-    """zentavo --demo in a home folder of its own on the display."""
+    """The terminal in a home folder of its own on the display: `zentavo --demo` with the demo
+    server inside it, or, given a `central` (central.PostgresCentral), `zentavo` installed as a
+    desk against that server: a settings file with the demo's database login, a C: folder of
+    its own with the updater placeholder, the system printer's documents as PDF files in
+    C:/IMPRESORA, and the server's address remembered by the login window."""
 
-    def __init__(self, executable, banca, display, home):
+    def __init__(self, executable, banca, display, home, central=None):
         self.display, self.banca_executable, self.executable = display, banca, executable
         self.home = Path(home)
         for folder in ("config", "data", "cache", "work"):
@@ -247,23 +250,45 @@ class Terminal:
         runtime = self.home / "runtime"
         runtime.mkdir(mode=0o700, exist_ok=True)
         settings = self.home / "zentavo.ini"
-        settings.write_text("")
-        settings.chmod(0o600)
         self.settings = settings
-        self.data = self.home / "data" / "Zentavo" / "zentavo" / "demo"
-        self.sales_database = self.data / "banca" / "RULET.sqlite"
-        self.drive_c = self.data / "C"
-        self.printer_folder = self.drive_c / "IMPRESORA"
         self.log_path = self.home / "zentavo.log"
         env = dict(display.env, HOME=str(self.home), XDG_CONFIG_HOME=str(self.home / "config"),
                    XDG_DATA_HOME=str(self.home / "data"), XDG_CACHE_HOME=str(self.home / "cache"),
                    XDG_RUNTIME_DIR=str(runtime), TZ="America/Caracas", LANG="C.UTF-8", LC_ALL="C.UTF-8")
         self.env = env
-        self.process = subprocess.Popen([executable, "--config", str(settings), "--demo"],
+        if central is None:
+            from central import DemoCentral
+            self.data = self.home / "data" / "Zentavo" / "zentavo" / "demo"
+            self.drive_c = self.data / "C"
+            self.central = DemoCentral(banca, self.data / "banca", env)
+            settings.write_text("")
+            self.options = ["--config", str(settings), "--demo"]
+        else:
+            from central import DEMO_DATABASE, DEMO_TERMINAL_LOGIN
+            self.central = central
+            self.drive_c = self.home / "C"
+            updater = self.drive_c / "Quimbo" / "UPdate_Zentavo.exe"
+            updater.parent.mkdir(parents=True, exist_ok=True)
+            updater.touch()
+            settings.write_text(
+                "[database]\n"
+                f"user={DEMO_TERMINAL_LOGIN[0]}\npassword={DEMO_TERMINAL_LOGIN[1]}\n"
+                "[drives]\n"
+                f"C={self.drive_c}\n"
+                "[clock]\nset_system_clock=false\n"
+                "[printing]\nfolder_without_queue=C:/IMPRESORA\n")
+            # What the login window remembers of the last login: the server's address.
+            remembered = self.home / "config" / "Zentavo" / "WTxtTzentavo.ini"
+            remembered.parent.mkdir(parents=True, exist_ok=True)
+            remembered.write_text(f"[TextBox]\nText0=00010101\nText1={DEMO_DATABASE}\nText2={central.address}\n")
+            self.options = ["--config", str(settings)]
+        settings.chmod(0o600)
+        self.printer_folder = self.drive_c / "IMPRESORA"
+        self.process = subprocess.Popen([executable, *self.options],
                                         cwd=self.home / "work", env=env, stdin=subprocess.DEVNULL,
                                         stdout=open(self.log_path, "wb"), stderr=subprocess.STDOUT)
-        line = wait_for("the demo server", lambda: self._started(), timeout=30)
-        self.address = line
+        self.address = wait_for("the demo server", lambda: self._started(), timeout=30) if central is None \
+            else central.address
 
     def _started(self):
         if self.process.poll() is not None:
@@ -328,17 +353,16 @@ class Terminal:
     # ---------------------------------------------------------------- the house, the files
 
     def banca(self, *command):
-        done = subprocess.run([self.banca_executable, "--data", str(self.sales_database.parent), *command],
-                              env=self.env, capture_output=True, text=True, timeout=30)
-        if done.returncode != 0:
-            raise Failure(f"zentavo-banca {' '.join(command)}: {done.stderr.strip()}")
-        return done.stdout
+        """A house command of `zentavo-banca` on the server's store."""
+        return self.central.banca(*command)
 
     def query(self, sql, *values):
-        uri = f"file:{self.sales_database}?mode=ro"
-        with sqlite3.connect(uri, uri=True, timeout=10) as db:
-            db.create_collation("SQLSERVER", lambda a, b: (a.upper() > b.upper()) - (a.upper() < b.upper()))
-            return db.execute(sql, values).fetchall()
+        """The rows of `sql` on the server's sales database (`?` marks a value)."""
+        return self.central.query(sql, *values)
+
+    def journal_command(self):
+        """The command line that prints the day's desk journal."""
+        return [str(self.executable), *self.options, "--journal"]
 
     def printed_pdfs(self):
         return sorted(self.printer_folder.glob("*.pdf")) if self.printer_folder.exists() else []

@@ -76,6 +76,7 @@ set_system_clock=false
 
 [printing]
 ticket_code=ESCPOS
+folder_without_queue=C:/IMPRESORA
 
 [journal]
 keep_days=30
@@ -109,6 +110,7 @@ month_names=Jan,Feb,Mar,Apr,May,Jun,Jul,Aug,Sep,Oct,Nov,Dec
     EXPECT_EQ(settings.paths, paths);
     EXPECT_FALSE(settings.setSystemClock);
     EXPECT_EQ(settings.textTicketCode, TextTicketCode::EscPos);
+    EXPECT_EQ(settings.printFolderWithoutQueue, "C:/IMPRESORA");
     EXPECT_EQ(settings.journalKeepDays, 30);
     EXPECT_EQ(settings.regional.thousandsSeparator, ",");
     EXPECT_EQ(settings.regional.decimalSeparator, ".");
@@ -128,6 +130,7 @@ TEST_F(InstallationSettingsTest, MissingFileGivesDefaultsUnlessNamedOnTheCommand
     EXPECT_EQ(settings.encryption, Encryption::Request);
     EXPECT_TRUE(settings.setSystemClock);
     EXPECT_EQ(settings.textTicketCode, TextTicketCode::Off);
+    EXPECT_TRUE(settings.printFolderWithoutQueue.isEmpty());
     EXPECT_EQ(settings.journalKeepDays, 90);
     expectVenezuelanSpanish(settings.regional);
     EXPECT_FALSE(settings.paths.drives.value("C").isEmpty());

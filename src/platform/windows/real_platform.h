@@ -14,8 +14,9 @@ struct RealPlatformOptions {
     QString organization;        // folder of the per-user settings store
     QString singleCopyLock;      // lock file that marks a running copy
     std::chrono::milliseconds httpTimeout{10000};
-    // The demo's printer: where the machine has no printer queue, printed documents become PDF
-    // files in this folder. Empty: a missing queue is a print failure.
+    // The demo's printer, or the installation's printing/folder_without_queue: where the machine
+    // has no printer queue, printed documents become PDF files in this folder. Empty: a missing
+    // queue is a print failure.
     QString printFolderWithoutQueue;
 };
 
