@@ -9,6 +9,8 @@
 //   server.kill(); server.start();    // killed without warning, then started on the same port
 //   server.freeze(); server.thaw();   // stopped and continued: connections stay, calls hang
 
+#include "support/child_server.h"
+
 #include <QString>
 
 #include <sys/types.h>
@@ -29,32 +31,29 @@ class FrontEnd {
 public:
     // Writes the settings file and picks a free port; start() starts the process.
     FrontEnd(const FrontEndSetup& setup, int index);
-    ~FrontEnd();
+    ~FrontEnd() = default;
     FrontEnd(const FrontEnd&) = delete;
     FrontEnd& operator=(const FrontEnd&) = delete;
 
     // Starts the child and returns once it accepts connections; throws std::runtime_error (with
     // the end of its output) when it ends or does not come up within twenty seconds.
     void start();
-    void kill();   // SIGKILL, and the child is reaped
-    void freeze(); // SIGSTOP, returning once the child has stopped
-    void thaw();   // SIGCONT
+    void kill() { child_.kill(); }     // SIGKILL, and the child is reaped
+    void freeze() { child_.freeze(); } // SIGSTOP, returning once the child has stopped
+    void thaw() { child_.thaw(); }     // SIGCONT
 
-    bool running() const { return pid_ > 0; }
-    pid_t pid() const { return pid_; }
+    bool running() const { return child_.running(); }
+    pid_t pid() const { return child_.pid(); }
     std::uint16_t port() const { return port_; }
     // "127.0.0.1:<port>,1433", as WServidor holds it after the login appends the default port.
     QString servidor() const;
-    std::string outputTail() const;
+    std::string outputTail() const { return child_.outputTail(); }
 
 private:
-    bool accepting() const;
-
     FrontEndSetup setup_;
-    std::string settingsPath_, logPath_;
+    std::string settingsPath_;
     std::uint16_t port_ = 0;
-    pid_t pid_ = 0;
-    bool frozen_ = false;
+    testsupport::ChildServer child_;
 };
 
 } // namespace zentavo::load

@@ -1,10 +1,7 @@
 // A session answers the same on both stores: the same batches, on the same data (the demo
 // databases, copied into PostgreSQL), give the same result sets (names, types, values), row
 // counts, messages, errors (by number), return statuses and transaction state.
-#include "banca/contract/contract.h"
-#include "banca/engine/sqlserver.h"
-#include "banca/engine/store.h"
-#include "support/test_postgres.h"
+#include "support/both_stores.h"
 
 #include <gtest/gtest.h>
 
@@ -20,46 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const DateTime kNow{2026, 3, 10, 10, 0, 0, 0};
-
-std::string render(const Value& v) {
-    if (const auto* n = std::get_if<std::int64_t>(&v)) return std::to_string(*n);
-    if (const auto* d = std::get_if<double>(&v)) {
-        char buf[40];
-        std::snprintf(buf, sizeof buf, "%.4f", *d);
-        return buf;
-    }
-    if (const auto* s = std::get_if<std::string>(&v)) return "'" + *s + "'";
-    if (const auto* t = std::get_if<DateTime>(&v)) return "{" + formatDateTime(*t) + "}";
-    return "NULL";
-}
-
-// Everything a client would see of an answer, error texts aside (each store words its own).
-std::string render(const Outcome& o, const Session& s) {
-    std::string out;
-    for (const auto& item : o.items) {
-        if (const auto* rs = std::get_if<ResultSet>(&item)) {
-            out += "rows [";
-            for (const auto& c : rs->columns)
-                out += c.name + (c.type == SqlType::DateTime ? ":datetime " : c.type == SqlType::Auto ? " " : ":typed ");
-            out += "]\n";
-            for (const auto& row : rs->rows) {
-                out += "  ";
-                for (const auto& v : row) out += render(v) + " ";
-                out += "\n";
-            }
-        } else if (const auto* rc = std::get_if<RowCount>(&item)) {
-            out += "count " + std::to_string(rc->count) + "\n";
-        } else if (const auto* m = std::get_if<InfoMessage>(&item)) {
-            out += "info " + std::to_string(m->number) + " " + m->text + "\n";
-        }
-    }
-    if (o.returnStatus) out += "status " + std::to_string(*o.returnStatus) + "\n";
-    if (o.newDatabase) out += "database " + *o.newDatabase + "\n";
-    if (o.error) out += "error " + std::to_string(o.error->number) + "\n";
-    out += s.inTransaction() ? "in a transaction\n" : "";
-    return out;
-}
+using testing::render;
 
 // A procedure of the test: its arguments, a statement on its connection, one on another
 // database's, and a batch through the session's executor.
@@ -76,43 +34,17 @@ int echoProcedure(CallContext& ctx, std::span<const Param> params) {
     return 7;
 }
 
-class SessionOnBothStores : public ::testing::Test {
+class SessionOnBothStores : public testing::DemoOnBothStores {
 protected:
-    static void SetUpTestSuite() {
-        conninfo_ = new std::optional<std::string>(zentavo::testing::newPostgresDatabase());
-        if (!*conninfo_) return;
-        std::string pattern = (std::filesystem::temp_directory_path() / "session-stores-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = new std::string(pattern);
-        ASSERT_TRUE(contract::createDemoDatabases(*dir_, kNow));
-        contract::copyDatabases(*dir_, store::StoreLocation::parse(**conninfo_));
-    }
-    static void TearDownTestSuite() {
-        if (dir_) std::filesystem::remove_all(*dir_);
-        delete dir_;
-        delete conninfo_;
-        dir_ = nullptr;
-        conninfo_ = nullptr;
-    }
-
     void SetUp() override {
-        if (!*conninfo_) GTEST_SKIP() << "PostgreSQL is not installed (Debian package postgresql): not tested here";
-        sqlite_ = makeEngine(store::StoreLocation{});
-        postgres_ = makeEngine(store::StoreLocation::parse(**conninfo_));
+        DemoOnBothStores::SetUp();
+        if (IsSkipped()) return;
+        sqlite_ = withEcho(makeEngine(false));
+        postgres_ = withEcho(makeEngine(true));
     }
 
-    std::shared_ptr<Engine> makeEngine(const store::StoreLocation& where) {
-        EngineConfig config;
-        config.dataDir = *dir_;
-        config.store = where;
-        config.adminLogin = "banca";
-        config.adminPassword = "clave";
-        config.terminalLogin = "taquilla";
-        config.terminalPassword = "clave-t";
-        auto engine = std::make_shared<Engine>(config, std::make_shared<Registry>());
-        contract::installContract(*engine, contract::demoSettings());
+    static std::shared_ptr<Engine> withEcho(std::shared_ptr<Engine> engine) {
         engine->registry().addProcedure("prueba_eco", echoProcedure);
-        engine->clock().setFixed(kNow);
         return engine;
     }
 
@@ -129,19 +61,13 @@ protected:
             SCOPED_TRACE(step.sql);
             const Outcome x = a->execBatch(step.sql, step.params);
             const Outcome y = b->execBatch(step.sql, step.params);
-            EXPECT_EQ(render(y, *b), render(x, *a));
-            EXPECT_EQ(x.error ? x.error->number : 0, step.error) << (x.error ? x.error->what() : "");
-            EXPECT_EQ(y.error ? y.error->number : 0, step.error) << (y.error ? y.error->what() : "");
+            testing::expectAlike(x, y, step.error);
+            EXPECT_EQ(b->inTransaction(), a->inTransaction()) << "the transaction left open";
         }
     }
 
-    static std::optional<std::string>* conninfo_;
-    static std::string* dir_;
     std::shared_ptr<Engine> sqlite_, postgres_;
 };
-
-std::optional<std::string>* SessionOnBothStores::conninfo_ = nullptr;
-std::string* SessionOnBothStores::dir_ = nullptr;
 
 Param text(const char* name, const char* value) { return Param{name, SqlType::NVarChar, std::string(value), false}; }
 Param number(const char* name, std::int64_t value) { return Param{name, SqlType::Int, value, false}; }

@@ -18,7 +18,7 @@
 #include "services/ticket_cancellation.h"
 #include "services/ticket_payment.h"
 #include "services/ticket_query.h"
-#include "support/test_postgres.h"
+#include "support/both_stores.h"
 
 #include <gtest/gtest.h>
 
@@ -30,44 +30,7 @@ namespace {
 
 namespace demo = contract::demo;
 
-const DateTime kNow{2026, 3, 10, 10, 0, 0, 0};
-
-std::string render(const Value& v) {
-    if (const auto* n = std::get_if<std::int64_t>(&v)) return std::to_string(*n);
-    if (const auto* d = std::get_if<double>(&v)) {
-        char buf[40];
-        std::snprintf(buf, sizeof buf, "%.4f", *d);
-        return buf;
-    }
-    // PostgreSQL stores texts without their trailing blanks (it compares as SQL Server does
-    // that way), SQLite as they were written: the blanks a text was stored with do not count.
-    if (const auto* s = std::get_if<std::string>(&v)) return "'" + s->substr(0, s->find_last_not_of(' ') + 1) + "'";
-    if (const auto* t = std::get_if<DateTime>(&v)) return "{" + formatDateTime(*t) + "}";
-    return "NULL";
-}
-
-// Everything a client sees of an answer but the texts of errors (each store words its own).
-std::string render(const Outcome& o) {
-    std::string out;
-    for (const auto& item : o.items) {
-        if (const auto* rs = std::get_if<ResultSet>(&item)) {
-            out += "rows [";
-            for (const auto& c : rs->columns) out += c.name + ":" + std::to_string(static_cast<int>(c.type)) + " ";
-            out += "]\n";
-            for (const auto& row : rs->rows) {
-                out += "  ";
-                for (const auto& v : row) out += render(v) + " ";
-                out += "\n";
-            }
-        } else if (const auto* rc = std::get_if<RowCount>(&item)) {
-            out += "count " + std::to_string(rc->count) + "\n";
-        }
-    }
-    if (o.returnStatus) out += "status " + std::to_string(*o.returnStatus) + "\n";
-    if (o.newDatabase) out += "database " + *o.newDatabase + "\n";
-    if (o.error) out += "error " + std::to_string(o.error->number) + "\n";
-    return out;
-}
+using testing::render;
 
 struct Step {
     std::string name;
@@ -79,43 +42,13 @@ struct Step {
 Param text(const char* name, const char* value) { return Param{name, SqlType::NVarChar, std::string(value), false}; }
 Param number(const char* name, std::int64_t value) { return Param{name, SqlType::Int, value, false}; }
 
-class StatementsOnBothStores : public ::testing::Test {
+class StatementsOnBothStores : public testing::DemoOnBothStores {
 protected:
-    static void SetUpTestSuite() {
-        conninfo_ = new std::optional<std::string>(zentavo::testing::newPostgresDatabase());
-        if (!*conninfo_) return;
-        std::string pattern = (std::filesystem::temp_directory_path() / "pg-statements-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = new std::string(pattern);
-        ASSERT_TRUE(contract::createDemoDatabases(*dir_, kNow));
-        contract::copyDatabases(*dir_, store::StoreLocation::parse(**conninfo_));
-    }
-    static void TearDownTestSuite() {
-        if (dir_) std::filesystem::remove_all(*dir_);
-        delete dir_;
-        delete conninfo_;
-        dir_ = nullptr;
-        conninfo_ = nullptr;
-    }
-
     void SetUp() override {
-        if (!*conninfo_) GTEST_SKIP() << "PostgreSQL is not installed (Debian package postgresql): not tested here";
-        engines_[0] = makeEngine(store::StoreLocation{});
-        engines_[1] = makeEngine(store::StoreLocation::parse(**conninfo_));
-    }
-
-    std::shared_ptr<Engine> makeEngine(const store::StoreLocation& where) {
-        EngineConfig config;
-        config.dataDir = *dir_;
-        config.store = where;
-        config.adminLogin = "banca";
-        config.adminPassword = "clave";
-        config.terminalLogin = "taquilla";
-        config.terminalPassword = "clave-t";
-        auto engine = std::make_shared<Engine>(config, std::make_shared<Registry>());
-        contract::installContract(*engine, contract::demoSettings());
-        engine->clock().setFixed(kNow);
-        return engine;
+        DemoOnBothStores::SetUp();
+        if (IsSkipped()) return;
+        engines_[0] = makeEngine(false);
+        engines_[1] = makeEngine(true);
     }
 
     // Runs the steps in order, one session per store; each step must answer alike.
@@ -124,9 +57,7 @@ protected:
             SCOPED_TRACE(step.name + ": " + step.sql);
             const Outcome x = sqlite.execBatch(step.sql, step.params);
             const Outcome y = postgres.execBatch(step.sql, step.params);
-            EXPECT_EQ(render(y), render(x)) << "PostgreSQL (first) differs from SQLite (second)";
-            EXPECT_EQ(x.error ? x.error->number : 0, step.error) << (x.error ? x.error->what() : "");
-            EXPECT_EQ(y.error ? y.error->number : 0, step.error) << (y.error ? y.error->what() : "");
+            testing::expectAlike(x, y, step.error);
         }
     }
 
@@ -148,13 +79,8 @@ protected:
         throw std::runtime_error("no SWSERIAL in the login's answer");
     }
 
-    static std::optional<std::string>* conninfo_;
-    static std::string* dir_;
     std::shared_ptr<Engine> engines_[2];
 };
-
-std::optional<std::string>* StatementsOnBothStores::conninfo_ = nullptr;
-std::string* StatementsOnBothStores::dir_ = nullptr;
 
 std::string s(const QString& q) { return q.toStdString(); }
 const QString kUser = QString::fromLatin1(demo::kUser1);

@@ -9,6 +9,7 @@
 //   server.kill();  server.start();  // killed without warning, then started again
 //   server.freeze(); server.thaw();  // stopped and continued: connections stay, calls hang
 
+#include "child_server.h"
 #include "embedded_central.h"
 
 #include <QDateTime>
@@ -21,7 +22,7 @@ class ServerProcess {
 public:
     // The child's clock is fixed at `clock` (stored as the server's clock setting).
     explicit ServerProcess(EmbeddedCentral& central, const QDateTime& clock = EmbeddedCentral::demoToday());
-    ~ServerProcess();
+    ~ServerProcess() = default;
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
 
@@ -29,22 +30,17 @@ public:
     // (with the end of its output) when it does not come up within ten seconds.
     void start();
     // SIGKILL, and the child is reaped: whatever it was doing is cut short.
-    void kill();
+    void kill() { child_.kill(); }
     // SIGSTOP (returning once the child has stopped) and SIGCONT.
-    void freeze();
-    void thaw();
+    void freeze() { child_.freeze(); }
+    void thaw() { child_.thaw(); }
 
-    bool running() const { return pid_ > 0; }
-    pid_t pid() const { return pid_; }
+    bool running() const { return child_.running(); }
+    pid_t pid() const { return child_.pid(); }
 
 private:
-    bool accepting() const;
-    QString outputTail() const;
-
     EmbeddedCentral& central_;
-    QString logPath_;
-    pid_t pid_ = 0;
-    bool frozen_ = false;
+    ChildServer child_;
 };
 
 } // namespace zentavo::testsupport
