@@ -21,7 +21,7 @@ import sqlite3
 import subprocess
 from pathlib import Path
 
-from xsession import Failure, wait_for
+from xsession import Failure, stop_process, wait_for
 
 # The demo's logins (banca/contract/contract.h, `zentavo-banca --help`): the terminals' login and
 # the administrator's.
@@ -164,13 +164,8 @@ class PostgresCentral:
         return [tuple(row) for row in json.loads(answer, object_pairs_hook=lambda pairs: [v for _, v in pairs])]
 
     def close(self):
-        if self.process and self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        if self.process:
+            stop_process(self.process)
         if self.started_cluster:
             # PostgreSQL's own log (every statement it refused, with its text) stays with the run.
             try:

@@ -19,6 +19,17 @@ class Failure(Exception):
     """A check that did not hold; the run keeps a screenshot of the moment."""
 
 
+def stop_process(process, grace=10):
+    """Ends a child: asked to stop first, killed when it does not within `grace` seconds."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(grace)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
 def wait_for(what, check, timeout=15.0, interval=0.05):
     """Polls check() until it returns something true; raises Failure naming `what` otherwise."""
     deadline = time.monotonic() + timeout
@@ -214,13 +225,7 @@ class Display:
 
     def close(self):
         for process in reversed(self.processes):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+            stop_process(process, 5)
 
 
 # ------------------------------------------------------------------------------ the terminal
@@ -303,13 +308,7 @@ class Terminal:
         return self.process.poll() is None
 
     def close(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        stop_process(self.process)
 
     # ---------------------------------------------------------------- windows
 

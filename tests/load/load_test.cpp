@@ -2,6 +2,7 @@
 // answers come back short, against the embedded server or against front ends in child processes.
 // Every invariant of the sales must hold afterwards.
 
+#include "load_checks.h"
 #include "load_driver.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,7 @@ namespace {
 using zentavo::load::LoadOptions;
 using zentavo::load::LoadResult;
 using zentavo::load::describe;
+using zentavo::load::expectSettledAfterKills;
 using zentavo::load::runLoad;
 
 TEST(Load, TwoTerminalsKeepEveryInvariant) {
@@ -67,11 +69,7 @@ TEST(Load, ServerKilledAndFrozenLeavesNoSaleInDoubt) {
     const LoadResult result = runLoad(options);
     SCOPED_TRACE(describe(options, result));
 
-    EXPECT_TRUE(result.invariants.ok());
-    EXPECT_EQ(result.invariants.inDoubt, 0);
-    EXPECT_GT(result.figures.serverKills, 0);
-    EXPECT_GT(result.figures.printed, 0);
-    EXPECT_EQ(result.invariants.recordedTickets, result.figures.printed);
+    expectSettledAfterKills(result);
 }
 
 // Two front ends on the same SQLite files, one of them killed at random and started again: the
@@ -86,11 +84,7 @@ TEST(Load, TwoFrontEndsOnTheSameFilesKeepEveryInvariantWhileOneIsKilled) {
     const LoadResult result = runLoad(options);
     SCOPED_TRACE(describe(options, result));
 
-    EXPECT_TRUE(result.invariants.ok());
-    EXPECT_EQ(result.invariants.inDoubt, 0);
-    EXPECT_GT(result.figures.serverKills, 0);
-    EXPECT_GT(result.figures.printed, 0);
-    EXPECT_EQ(result.invariants.recordedTickets, result.figures.printed);
+    expectSettledAfterKills(result);
 }
 
 // The check itself: each fault planted in the books after a clean run is found by its check.

@@ -7,6 +7,7 @@
 // share would cut their sessions.
 
 #include "front_end.h"
+#include "load_checks.h"
 #include "load_driver.h"
 
 #include <QCoreApplication>
@@ -30,6 +31,7 @@ namespace fs = std::filesystem;
 using zentavo::load::LoadOptions;
 using zentavo::load::LoadResult;
 using zentavo::load::describe;
+using zentavo::load::expectSettledAfterKills;
 using zentavo::load::runLoad;
 
 const std::string Source = ZENTAVO_TEST_SOURCE_DIR;
@@ -114,12 +116,8 @@ TEST(PostgresLoad, TwoFrontEndsKeepEveryInvariantThroughAFrontEndKilledAndADatab
     const LoadResult result = runLoad(options);
     SCOPED_TRACE(describe(options, result));
 
-    EXPECT_TRUE(result.invariants.ok());
-    EXPECT_EQ(result.invariants.inDoubt, 0);
+    expectSettledAfterKills(result);
     EXPECT_EQ(result.figures.databaseRestarts, 1);
-    EXPECT_GT(result.figures.serverKills, 0);
-    EXPECT_GT(result.figures.printed, 0);
-    EXPECT_EQ(result.invariants.recordedTickets, result.figures.printed);
 }
 
 // The README shows the same SQL the test runs: every statement of both files, as written there.
