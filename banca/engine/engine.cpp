@@ -21,8 +21,6 @@ std::string upperAscii(std::string_view s) {
     return out;
 }
 
-bool equalsIgnoreCase(std::string_view a, std::string_view b) { return upperAscii(a) == upperAscii(b); }
-
 bool validDatabaseName(std::string_view name) {
     return !name.empty() && name.size() <= 128 && std::all_of(name.begin(), name.end(), [](char c) {
         return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
@@ -128,7 +126,7 @@ std::unique_ptr<Session> Engine::open(const std::string& login, const std::strin
                                       const std::string& appName) {
     // An empty configured login never matches: a login nobody set up is no login.
     auto matches = [&](const std::string& configuredLogin, const std::string& configuredPassword) {
-        return !configuredLogin.empty() && equalsIgnoreCase(login, configuredLogin) && password == configuredPassword;
+        return !configuredLogin.empty() && tsql::sameName(login, configuredLogin) && password == configuredPassword;
     };
     bool admin;
     if (matches(config_.adminLogin, config_.adminPassword)) admin = true;

@@ -19,7 +19,6 @@ using tsql::TokenKind;
 
 constexpr int kMaxNesting = 32;
 
-using session_detail::equalsIgnoreCase;
 using session_detail::findParam;
 using session_detail::verbOf;
 
@@ -139,16 +138,9 @@ private:
 
 namespace session_detail {
 
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
-               return up(x) == up(y);
-           });
-}
-
 const Param* findParam(std::span<const Param> params, std::string_view name) {
     for (const auto& p : params)
-        if (equalsIgnoreCase(p.name, name)) return &p;
+        if (tsql::sameName(p.name, name)) return &p;
     return nullptr;
 }
 

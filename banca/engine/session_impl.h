@@ -121,7 +121,6 @@ std::unique_ptr<Session> openPostgresSession(Engine& engine, SessionInfo info);
 
 // Shared by the sessions of both stores.
 namespace session_detail {
-bool equalsIgnoreCase(std::string_view a, std::string_view b);
 const Param* findParam(std::span<const Param> params, std::string_view name);
 [[noreturn]] void unknownVariable(std::string_view name);
 StatementVerb verbOf(tsql::StatementKind kind);

@@ -16,8 +16,6 @@ bool isIdentPart(unsigned char c) {
 }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 [[noreturn]] void unclosedQuote(std::string_view rest) {
@@ -64,11 +62,6 @@ std::size_t skipNumber(std::string_view sql, std::size_t i) {
 
 constexpr std::array<std::string_view, 14> kTwoCharSymbols = {"<=", ">=", "<>", "!=", "!<", "!>", "==",
                                                               "||", "<<", ">>", "+=", "-=", "*=", "/="};
-
-bool isComparison(std::string_view s) {
-    return s == "=" || s == "==" || s == "<>" || s == "!=" || s == "<" || s == ">" || s == "<=" || s == ">=" ||
-           s == "!<" || s == "!>";
-}
 
 StatementKind kindOf(std::string_view sql, const Token& t) {
     if (t.kind != TokenKind::Word) return StatementKind::Other;
@@ -131,6 +124,30 @@ struct Current {
 };
 
 } // namespace
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+bool isComparison(std::string_view s) {
+    return s == "=" || s == "==" || s == "<>" || s == "!=" || s == "<" || s == ">" || s == "<=" || s == ">=" ||
+           s == "!<" || s == "!>";
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return upper(x) == upper(y); });
+}
+
+bool isDboPrefix(std::string_view sql, std::span<const Token> toks, std::size_t i) {
+    auto isName = [&](std::size_t k) { return toks[k].kind == TokenKind::Word || toks[k].kind == TokenKind::Name; };
+    return isName(i) && i + 2 < toks.size() && isSymbol(sql, toks[i + 1], ".") && isName(i + 2) &&
+           (i == 0 || !isSymbol(sql, toks[i - 1], ".")) && sameName(identifier(sql, toks[i]), "DBO");
+}
+
+void appendGap(std::string& out, std::string_view sql, std::size_t previousEnd, const Token& next) {
+    const std::string_view gap = sql.substr(previousEnd, next.begin - previousEnd);
+    if (std::all_of(gap.begin(), gap.end(), isBlank)) out += gap;
+    else out += ' ';
+}
 
 std::string_view tokenText(std::string_view sql, const Token& t) { return sql.substr(t.begin, t.end - t.begin); }
 
@@ -316,23 +333,12 @@ std::string toSqlite(std::string_view sql, std::span<const Token> toks, Statemen
     std::size_t previousEnd = toks.front().begin;
     for (std::size_t i = 0; i < toks.size(); ++i) {
         const Token& t = toks[i];
-        // What lay between the tokens: blanks as written, a comment as one blank.
-        const std::string_view gap = sql.substr(previousEnd, t.begin - previousEnd);
-        if (std::all_of(gap.begin(), gap.end(), isBlank)) out += gap;
-        else out += ' ';
+        appendGap(out, sql, previousEnd, t);
         previousEnd = t.end;
 
         if (i == 1 && isWord(sql, toks[0], "DELETE") && !isWord(sql, t, "FROM")) out += "FROM ";
 
-        const bool dbo = (t.kind == TokenKind::Word || t.kind == TokenKind::Name) && i + 2 < toks.size() &&
-                         isSymbol(sql, toks[i + 1], ".") &&
-                         (toks[i + 2].kind == TokenKind::Word || toks[i + 2].kind == TokenKind::Name) &&
-                         (i == 0 || !isSymbol(sql, toks[i - 1], ".")) && [&] {
-                             const std::string name = identifier(sql, t);
-                             return name.size() == 3 && upper(name[0]) == 'D' && upper(name[1]) == 'B' &&
-                                    upper(name[2]) == 'O';
-                         }();
-        if (dbo) {
+        if (isDboPrefix(sql, toks, i)) {
             ++i; // the dot; the name follows right after it
             previousEnd = toks[i].end;
             continue;

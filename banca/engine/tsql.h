@@ -53,6 +53,17 @@ std::string identifier(std::string_view sql, const Token& t);
 // The text a String token stands for (N'it''s' -> it's).
 std::string stringValue(std::string_view sql, const Token& t);
 
+// Pieces both rewrites (SQLite, PostgreSQL) share.
+bool isBlank(char c);
+bool isComparison(std::string_view symbol); // = == <> != < > <= >= !< !>
+bool sameName(std::string_view a, std::string_view b); // without regard to ASCII case
+// True when toks[i] is `dbo` (any case, bracketed too) followed by `.` and a name, and not
+// itself after a dot: the prefix the rewrites drop.
+bool isDboPrefix(std::string_view sql, std::span<const Token> toks, std::size_t i);
+// Appends what lay between the previous token (ending at previousEnd) and `next`: the blanks
+// as written, a comment as one blank.
+void appendGap(std::string& out, std::string_view sql, std::size_t previousEnd, const Token& next);
+
 // The collation text columns and ad-hoc comparisons use.
 inline constexpr std::string_view kCollation = "SQLSERVER";
 

@@ -6,23 +6,6 @@
 namespace banca::tsql {
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-bool isComparison(std::string_view s) {
-    return s == "=" || s == "==" || s == "<>" || s == "!=" || s == "<" || s == ">" || s == "<=" || s == ">=";
-}
-
-bool sameLetters(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
-               return up(x) == up(y);
-           });
-}
-
-bool isDbo(std::string_view sql, const Token& t) {
-    return (t.kind == TokenKind::Word || t.kind == TokenKind::Name) && sameLetters(identifier(sql, t), "DBO");
-}
-
 std::string quoted(std::string_view value) {
     std::string out = "'";
     for (char c : value) {
@@ -166,7 +149,7 @@ PostgresText toPostgres(std::string_view sql, std::span<const Token> toks, State
 
     auto parameter = [&](std::string_view name) {
         auto known = std::find_if(out.parameters.begin(), out.parameters.end(),
-                                  [&](const std::string& p) { return sameLetters(p, name); });
+                                  [&](const std::string& p) { return sameName(p, name); });
         if (known == out.parameters.end()) known = out.parameters.insert(out.parameters.end(), std::string(name));
         return "$" + std::to_string(known - out.parameters.begin() + 1);
     };
@@ -187,15 +170,11 @@ PostgresText toPostgres(std::string_view sql, std::span<const Token> toks, State
     for (std::size_t i = 0; i < toks.size(); ++i) {
         nameItemsBefore(i);
         const Token& t = toks[i];
-        const std::string_view gap = sql.substr(previousEnd, t.begin - previousEnd);
-        if (std::all_of(gap.begin(), gap.end(), isBlank)) text += gap;
-        else text += ' ';
+        appendGap(text, sql, previousEnd, t);
         previousEnd = t.end;
 
         if (i == 1 && isWord(sql, toks[0], "DELETE") && !isWord(sql, t, "FROM")) text += "FROM ";
-        if (isDbo(sql, t) && i + 2 < toks.size() && isSymbol(sql, toks[i + 1], ".") &&
-            (toks[i + 2].kind == TokenKind::Word || toks[i + 2].kind == TokenKind::Name) &&
-            (i == 0 || !isSymbol(sql, toks[i - 1], "."))) {
+        if (isDboPrefix(sql, toks, i)) {
             ++i; // the dot; the name follows right after it
             previousEnd = toks[i].end;
             continue;

@@ -256,16 +256,18 @@ void Terminal::runBatch(std::string_view sql) {
 }
 
 // As the engine runs a terminal's statement on PostgreSQL: its text in PostgreSQL's dialect,
-// the server clock given to the draw-closing function.
-void Terminal::runPostgres(std::string_view batch) {
-    const std::string now = contract::selloIso(server_.clock().now());
-    const std::string sql = std::regex_replace(std::string(batch), std::regex("dbo\\s*\\.\\s*CIERRE\\s*\\(", std::regex::icase),
-                                               "cierre_en(TIMESTAMP '" + now + "', ");
+// the server clock bound where the statement reads it (getdate(), the draw-closing function).
+void Terminal::runPostgres(std::string_view sql) {
     const auto tokens = tsql::tokenize(sql);
     for (const auto& statement : tsql::split(sql, tokens)) {
         const auto text = tsql::toPostgres(
             sql, std::span(tokens).subspan(statement.firstToken, statement.endToken - statement.firstToken), statement.kind);
         auto st = own_.connection->prepare(text.sql);
+        for (std::size_t i = 0; i < text.parameters.size(); ++i) {
+            if (text.parameters[i] != tsql::kNowParameter)
+                throw SqlError(137, "Must declare the scalar variable \"" + text.parameters[i] + "\".", 15);
+            st->bind(static_cast<int>(i + 1), Value(server_.clock().now()));
+        }
         ResultSet rs = store::collect(*st);
         if (!rs.columns.empty()) emit(std::move(rs));
     }

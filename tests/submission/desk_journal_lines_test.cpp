@@ -50,9 +50,7 @@ TEST(DeskJournalLines, APrintedTicketAndOneThatCouldNotBePrinted) {
 
 TEST(DeskJournalLines, ATicketThatCouldNeitherBePrintedNorCancelledIsLeftInDoubt) {
     SaleFixture f;
-    f.settings().WPuerto = QStringLiteral("WINDOW");
-    f.fakePrinter.available = false;
-    f.fakePrinter.onEndDoc = [&] { f.central.stop(); }; // the link goes down with the printer
+    f.printerFailsAndLinkDrops();
     f.screen.addPlay(1, LA12, "05", "05", 100);
     f.flow.IMPRIME_TICKET();
 

@@ -67,6 +67,14 @@ public:
     }
 
     CatalogSettings& settings() { return terminal.catalog->settings; }
+
+    // The system printer fails the ticket and the link goes down with it, so that the ticket
+    // can be neither printed nor cancelled.
+    void printerFailsAndLinkDrops() {
+        settings().WPuerto = QStringLiteral("WINDOW");
+        fakePrinter.available = false;
+        fakePrinter.onEndDoc = [this] { central.stop(); };
+    }
     const std::vector<Message>& shown() const { return login.fake.messageBoxes.shown(); }
 
     // A file of the C: folder, or nothing when it was not written.

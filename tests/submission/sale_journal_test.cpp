@@ -127,9 +127,7 @@ TEST(SaleJournal, TicketsWhoseAnswerArrivedAreNeverCancelled) {
 
 TEST(SaleJournal, APrintedFailureThatCouldNotBeCancelledStaysJournaled) {
     SaleFixture f;
-    f.settings().WPuerto = QStringLiteral("WINDOW");
-    f.fakePrinter.available = false;
-    f.fakePrinter.onEndDoc = [&] { f.central.stop(); };
+    f.printerFailsAndLinkDrops();
     f.screen.addPlay(1, LA12, "05", "05", 100);
     f.flow.IMPRIME_TICKET();
 

@@ -36,16 +36,27 @@ double widestLine(const std::vector<PrintedLine>& lines, QPaintDevice& device) {
 
 } // namespace
 
-void paintLines(QPainter& painter, QPagedPaintDevice& device, const std::vector<PrintedLine>& lines, double scale) {
+void paintLines(QPainter& painter, QPagedPaintDevice& device, const std::vector<PrintedLine>& lines, double scale,
+                const TicketCodeDrawing* codes) {
     const int pageHeight = painter.viewport().height();
     int top = 0;
-    for (const PrintedLine& line : lines) {
-        painter.setFont(fontOf(line.font, scale));
-        const QFontMetrics metrics = painter.fontMetrics();
-        if (top > 0 && top + metrics.lineSpacing() > pageHeight) {
+    auto roomFor = [&](int height) {
+        if (top > 0 && top + height > pageHeight) {
             device.newPage();
             top = 0;
         }
+    };
+    for (const PrintedLine& line : lines) {
+        painter.setFont(fontOf(line.font, scale));
+        const QFontMetrics metrics = painter.fontMetrics();
+        if (line.ticketCode && codes) {
+            const int height = codes->height(painter);
+            roomFor(height);
+            codes->draw(painter, line.text, top);
+            top += height;
+            continue;
+        }
+        roomFor(metrics.lineSpacing());
         const int left = (std::max(line.column, 1) - 1) * metrics.horizontalAdvance(QLatin1Char(' '));
         painter.drawText(left, top + metrics.ascent(), line.text);
         top += metrics.lineSpacing();

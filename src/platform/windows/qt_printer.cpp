@@ -1,4 +1,5 @@
 #include "platform/windows/qt_printer.h"
+#include "platform/windows/line_pages.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -20,14 +21,6 @@
 namespace zentavo {
 
 namespace {
-
-QFont fontOf(const PrinterFont& font) {
-    QFont result(font.name);
-    result.setStyleHint(QFont::TypeWriter); // a monospaced face where the named one is missing
-    result.setPointSizeF(font.points);
-    result.setBold(font.bold);
-    return result;
-}
 
 constexpr int TicketColumns = 32;
 constexpr int QuietZoneModules = 10; // blank modules each side, so a scanner finds the ends
@@ -118,29 +111,8 @@ bool QtPrinter::endDoc() {
         error_ = QStringLiteral("the printer did not accept the document");
         return false;
     }
-    const int pageHeight = painter.viewport().height();
-    int top = 0;
-    for (const PrintedLine& line : lines) {
-        painter.setFont(fontOf(line.font));
-        const QFontMetrics metrics = painter.fontMetrics();
-        if (line.ticketCode) {
-            const int height = ticketCodeHeight(painter);
-            if (top > 0 && top + height > pageHeight) {
-                printer.newPage();
-                top = 0;
-            }
-            drawTicketCode(painter, line.text, top);
-            top += height;
-            continue;
-        }
-        if (top > 0 && top + metrics.lineSpacing() > pageHeight) {
-            printer.newPage();
-            top = 0;
-        }
-        const int left = (std::max(line.column, 1) - 1) * metrics.horizontalAdvance(QLatin1Char(' '));
-        painter.drawText(left, top + metrics.ascent(), line.text);
-        top += metrics.lineSpacing();
-    }
+    const TicketCodeDrawing codes{ticketCodeHeight, drawTicketCode};
+    paintLines(painter, printer, lines, 1, &codes);
     if (!painter.end()) {
         error_ = QStringLiteral("the printer did not accept the document");
         return false;
