@@ -294,4 +294,24 @@ VersionCheck checkVersion(Gateway& gateway, const TerminalState& state, Processe
     return VersionCheck::UpdaterStarted;
 }
 
+QString journalName(LoginVerdict verdict) {
+    switch (verdict) {
+    case LoginVerdict::UnknownUser:
+        return QStringLiteral("unknown_user");
+    case LoginVerdict::WrongPassword:
+        return QStringLiteral("wrong_password");
+    case LoginVerdict::Suspended:
+        return QStringLiteral("suspended");
+    case LoginVerdict::UserBoundElsewhere:
+        return QStringLiteral("user_bound_elsewhere");
+    case LoginVerdict::MachineBoundToOther:
+        return QStringLiteral("machine_bound_to_other");
+    case LoginVerdict::NotBound:
+        return QStringLiteral("machine_bound_now");
+    case LoginVerdict::Accepted:
+        break;
+    }
+    return QStringLiteral("accepted");
+}
+
 } // namespace zentavo::login

@@ -130,6 +130,9 @@ enum class LoginVerdict {
     Accepted,
 };
 
+// The desk journal's name of a verdict ("accepted", "wrong_password", ...).
+QString journalName(LoginVerdict verdict);
+
 struct LoginCheck {
     LoginVerdict verdict = LoginVerdict::UnknownUser;
     bool inactive = false; // "STATUS" = 3: a warning before the binding verdict; the login goes on

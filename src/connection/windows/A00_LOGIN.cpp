@@ -37,27 +37,6 @@ namespace {
 // 5200 x 4000 twips.
 constexpr QSize kWindowSize(347, 267);
 
-// The desk journal's name of a login the central server did not accept.
-QString refusalName(login::LoginVerdict verdict) {
-    switch (verdict) {
-    case login::LoginVerdict::UnknownUser:
-        return QStringLiteral("unknown_user");
-    case login::LoginVerdict::WrongPassword:
-        return QStringLiteral("wrong_password");
-    case login::LoginVerdict::Suspended:
-        return QStringLiteral("suspended");
-    case login::LoginVerdict::UserBoundElsewhere:
-        return QStringLiteral("user_bound_elsewhere");
-    case login::LoginVerdict::MachineBoundToOther:
-        return QStringLiteral("machine_bound_to_other");
-    case login::LoginVerdict::NotBound:
-        return QStringLiteral("machine_bound_now");
-    case login::LoginVerdict::Accepted:
-        break;
-    }
-    return QStringLiteral("accepted");
-}
-
 // The hourglass pointer for as long as it lives.
 struct WaitCursor {
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -337,7 +316,7 @@ bool A00_LOGIN::CONTROL_LOGIN() {
     if (handling.end != login::VerdictEnd::GoOn)
         terminal_.journal.write(QStringLiteral("login_failed"),
                                 {{QStringLiteral("user"), USUARIO->text()},
-                                 {QStringLiteral("reason"), refusalName(check.verdict)}});
+                                 {QStringLiteral("reason"), login::journalName(check.verdict)}});
     switch (handling.end) {
     case login::VerdictEnd::EndProgram:
         endProgram();
